@@ -1,5 +1,8 @@
 // The conversion tables of pelmora: one entry per half-width katakana byte and
-// one per two-byte code from 0x8140 to 0xEEFC, filled from conversionTable.bin.
+// one per two-byte code from 0x8140 to 0xFCFC, filled from conversionTable.bin.
+// The two-byte range runs from the lowest lead byte with the lowest trail byte
+// to the highest lead byte with the highest trail byte, so that CP932's IBM
+// extensions (0xFA40..0xFC4B) and user-defined area (0xF040..0xF9FC) fit.
 //
 // An entry is four bytes: the UTF-8 bytes of one character (none to three)
 // followed by NUL bytes, so it reads as a NUL-terminated string.
@@ -11,9 +14,9 @@
 namespace pelmora {
 
 constexpr unsigned FIRST_CODE = 0x8140;
-constexpr unsigned LAST_CODE = 0xEEFC;
+constexpr unsigned LAST_CODE = 0xFCFC;
 constexpr std::size_t ENTRY_SIZE = 4;
-constexpr std::size_t TABLE_SIZE = (LAST_CODE - FIRST_CODE + 1) * ENTRY_SIZE;  // 112372
+constexpr std::size_t TABLE_SIZE = (LAST_CODE - FIRST_CODE + 1) * ENTRY_SIZE;  // 126708
 constexpr unsigned FIRST_KANA = 0xA1;
 constexpr unsigned LAST_KANA = 0xDF;
 constexpr std::size_t KANA_COUNT = LAST_KANA - FIRST_KANA + 1;  // 63

@@ -1,6 +1,6 @@
 // Writes conversionTable.bin for pelmora from the C library's CP932 decoder
 // (the Windows Shift_JIS mapping): one line per half-width katakana byte
-// 0xA1..0xDF ("<byte>,<UTF-8>") and one per two-byte code 0x8140..0xEEFC that
+// 0xA1..0xDF ("<byte>,<UTF-8>") and one per two-byte code 0x8140..0xFCFC that
 // decodes to one character ("<lead><trail>,<UTF-8>"), in code order, each
 // line ended by CR LF.
 //
@@ -53,7 +53,7 @@ std::string decode(iconv_t cd, const std::string& sjis) {
   return utf8;
 }
 
-bool isLead(unsigned c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEE); }
+bool isLead(unsigned c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 }  // namespace
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       table.append(key).append(",").append(value).append("\r\n");
     }
   }
-  for (unsigned code = 0x8140; code <= 0xEEFC; ++code) {
+  for (unsigned code = 0x8140; code <= 0xFCFC; ++code) {
     const unsigned lead = code >> 8;
     const unsigned trail = code & 0xFF;
     if (!isLead(lead) || trail < 0x40 || trail == 0x7F || trail > 0xFC) {

@@ -241,7 +241,9 @@ TEST_F(Pelmora, ContentEdgeCases) {
          for (int i = 0; i < 100000; ++i) s += "\xef\xbd\xb1";
          return s;
        }()},
-      {"beyond the table", "<\xf0\x40\xee\xfd>", "<>"},
+      {"user-defined area and IBM extensions", "<\xf0\x40\xfb\xfc\xfa\x40>",
+       "<\xee\x80\x80\xe9\xab\x99\xe2\x85\xb0>"},
+      {"unmapped and beyond the table", "<\xee\xfd\xfc\x4c\xfc\xfd>", "<>"},
   };
   for (const Content& c : cases) {
     writeFile(dir / "case.txt", c.in);

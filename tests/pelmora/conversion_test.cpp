@@ -75,7 +75,8 @@ class Conversion : public ::testing::Test {
     settingKanjiBytes(0x88, 0x9F, '\xe4', '\xba', '\x9c');  // 亜
     settingKanjiBytes(0x82, 0xA0, '\xe3', '\x81', '\x82');  // あ
     settingKanjiBytes(0x81, 0x40, '\xe3', '\x80', '\x80');  // ideographic space
-    settingKanjiBytes(0xEE, 0xFC, '\xef', '\xbc', '\x82');  // the last code
+    settingKanjiBytes(0xFC, 0xFC, '\xef', '\xbc', '\x82');  // the last code
+    settingKanjiBytes(0xF0, 0x40, '\xee', '\x80', '\x80');  // user-defined U+E000
     settingKanjiBytes(0x82, 0x0D, 'C', 'R', '\0');          // a pair whose trail is CR
     settingKanjiBytes(0x83, 0x41, '\xc3', '\xa9', '\0');    // a two-byte value
     settingKana(0xB1, '\xef', '\xbd', '\xb1');              // half-width ア
@@ -105,7 +106,7 @@ const std::vector<Case>& cases() {
       {"LfToCrLf", "A\nB\n", "\r\n", "A\r\nB\r\n"},
       {"LoneCrDropped", "A\rB\r", "\n", "AB"},
       {"TwoByteCharacter", "\x88\x9f\x82\xa0", "\n", "\xe4\xba\x9c\xe3\x81\x82"},
-      {"TableEdges", "\x81\x40\xee\xfc", "\n", "\xe3\x80\x80\xef\xbc\x82"},
+      {"TableEdges", "\x81\x40\xfc\xfc", "\n", "\xe3\x80\x80\xef\xbc\x82"},
       {"TwoByteValue", "\x83\x41!", "\n", "\xc3\xa9!"},
       {"Katakana", "\xb1\xdf", "\n", "\xef\xbd\xb1\xef\xbe\x9f"},
       {"KatakanaWithoutEntry", "x\xb2y", "\n", "xy"},
@@ -129,14 +130,15 @@ const std::vector<Case>& cases() {
        "\xa0"
        "A",
        "\n", ""},
-      {"LeadF0VanishesWithItsTrail", "<\xf0\x40\xf0\x9f>", "\n", "<>"},
+      {"LeadF0ConvertsWhereMapped", "<\xf0\x40\xf0\x9f>", "\n", "<\xee\x80\x80>"},
+      {"PairPastTheTableVanishes", "<\xfc\xfd\xfc\x3f>", "\n", "<>"},
       {"UnsetPairVanishes", "<\x88\xa0>", "\n", "<>"},
       {"PairOutsideBelowTable", "<\x81\x3f>", "\n", "<>"},
       {"ControlBytesPassThrough", "\x01\x09\x0b\x0c\x0e\x1a\x7f", "\n",
        "\x01\x09\x0b\x0c\x0e\x1a\x7f"},
-      {"FourPairsAtOnce", "\x88\x9f\x82\xa0\x81\x40\xee\xfc\x83\x41\x88\xa0", "\n",
+      {"FourPairsAtOnce", "\x88\x9f\x82\xa0\x81\x40\xfc\xfc\x83\x41\x88\xa0", "\n",
        "\xe4\xba\x9c\xe3\x81\x82\xe3\x80\x80\xef\xbc\x82\xc3\xa9"},
-      {"FourPairsWithANulTrail", std::string("\x88\x9f\x82\xa0\x81\x00\xee\xfc", 8), "\n",
+      {"FourPairsWithANulTrail", std::string("\x88\x9f\x82\xa0\x81\x00\xfc\xfc", 8), "\n",
        "\xe4\xba\x9c\xe3\x81\x82"},
       {"LongAsciiRunThenKanji", std::string(37, 'a') + "\x88\x9f" + std::string(19, 'b') + "\r\n",
        "\n", std::string(37, 'a') + "\xe4\xba\x9c" + std::string(19, 'b') + "\n"},

@@ -47,23 +47,26 @@ std::size_t filledEntries() {
 
 TEST_F(Tables, LookupCoversExactlyTheTableRange) {
   settingKanjiBytes(0x81, 0x40, 'a', 'b', 'c');
-  settingKanjiBytes(0xEE, 0xFC, 'x', 'y', 'z');
+  settingKanjiBytes(0xEE, 0xFD, 'm', 'i', 'd');  // past the old end, inside now
+  settingKanjiBytes(0xFC, 0xFC, 'x', 'y', 'z');
   EXPECT_EQ(unionKanji(0x81, 0x40), unionKanjiTable);
-  EXPECT_EQ(unionKanji(0xEE, 0xFC), unionKanjiTable + TABLE_SIZE - ENTRY_SIZE);
+  EXPECT_EQ(unionKanji(0xFC, 0xFC), unionKanjiTable + TABLE_SIZE - ENTRY_SIZE);
   EXPECT_EQ(value(0x8140), "abc");
-  EXPECT_EQ(value(0xEEFC), "xyz");
-  for (const unsigned outside : {0x0000u, 0x813Fu, 0xEEFDu, 0xEEFFu, 0xEF40u, 0xFC40u, 0xFFFFu}) {
+  EXPECT_EQ(value(0xEEFD), "mid");
+  EXPECT_EQ(value(0xFCFC), "xyz");
+  for (const unsigned outside : {0x0000u, 0x813Fu, 0xFCFDu, 0xFCFFu, 0xFD40u, 0xFFFFu}) {
     EXPECT_EQ(
         unionKanji(static_cast<unsigned char>(outside >> 8), static_cast<unsigned char>(outside)),
         POINTER_TO_EMPTY)
         << std::hex << outside;
   }
   // Stores outside the table change nothing, EMPTY above all.
-  settingKanjiBytes(0xEE, 0xFD, 'q', 'q', 'q');
-  settingKanjiBytes(0xFC, 0x40, 'q', 'q', 'q');
+  settingKanjiBytes(0xFC, 0xFD, 'q', 'q', 'q');
+  settingKanjiBytes(0x81, 0x3F, 'q', 'q', 'q');
+  settingKanjiBytes(0xFD, 0x40, 'q', 'q', 'q');
   EXPECT_STREQ(EMPTY, "");
-  EXPECT_EQ(filledEntries(), 2u);
-  EXPECT_EQ(TABLE_SIZE, 112372u);
+  EXPECT_EQ(filledEntries(), 3u);
+  EXPECT_EQ(TABLE_SIZE, 126708u);
 }
 
 struct LoadCase {
@@ -90,8 +93,13 @@ const std::vector<LoadCase>& loadCases() {
       {"LongValueKeepsThreeBytes", "\x82\xa0,ABCDE\n", {{0x82A0, "ABC"}}, {}},
       {"NulEndsTheValue", std::string("\x82\xa0,a\0b\n", 6), {{0x82A0, "a"}}, {}},
       {"EdgesOfTheTable",
-       "\x81\x40,lo\n\xee\xfc,hi\n\xee\xfd,no\n\x81\x3f,no\n\xfc\x40,no\n",
-       {{0x8140, "lo"}, {0xEEFC, "hi"}},
+       "\x81\x40,lo\n\xfc\xfc,hi\n\xfc\xfd,no\n\x81\x3f,no\n\xfd\x40,no\n",
+       {{0x8140, "lo"}, {0xFCFC, "hi"}},
+       {}},
+      // Lead bytes 0xEF..0xFC: CP932's user-defined area and IBM extensions.
+      {"UpperLeadBytes",
+       "\xee\xfd,a\n\xf0\x40,\xee\x80\x80\n\xfb\xfc,\xe9\xab\x99\n",
+       {{0xEEFD, "a"}, {0xF040, "\xee\x80\x80"}, {0xFBFC, "\xe9\xab\x99"}},
        {}},
       {"IgnoredLines", "A,xyz\nAB,xyz\n\n\r\n,,,\n", {}, {}},
       {"Katakana", "\xb1,\xef\xbd\xb1\n", {}, {{0xB1, "\xef\xbd\xb1"}}},
@@ -193,7 +201,15 @@ TEST_F(Tables, BundledTableSpotChecks) {
       {"\x87\x40", "\xe2\x91\xa0"},  // ①
       {"\xed\x40", "\xe7\xba\x8a"},  // an NEC-selected IBM extension
       {"\x81\x5f", "\xef\xbc\xbc"},  // full-width reverse solidus
-      {"\xf0\x40", ""},              // beyond the table's range
+      {"\xfb\xfc", "\xe9\xab\x99"},  // 髙, an IBM extension
+      {"\xfa\x40", "\xe2\x85\xb0"},  // small roman numeral one
+      {"\xfa\xb1", "\xef\xa8\x91"},  // 﨑
+      {"\xfc\x4b", "\xe9\xbb\x91"},  // the last IBM extension
+      {"\xf0\x40", "\xee\x80\x80"},  // user-defined area, first: U+E000
+      {"\xf9\xfc", "\xee\x9d\x97"},  // user-defined area, last: U+E757
+      {"\xfc\x4c", ""},              // unmapped
+      {"\xfc\xfd", ""},              // beyond the table's range
+      {"\xfd\x40", "\xfd@"},         // FD is a single byte
   };
   for (const Spot& spot : spots) {
     char out[16];
