@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fastConversion.hpp"
 #include "settingKanji.hpp"
 #include "shiftJIStoUTF8.hpp"
 

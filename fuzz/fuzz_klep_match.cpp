@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "klepCore.hpp"
+#include "wildcard.hpp"
 
 namespace {
 

@@ -59,6 +59,7 @@ int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
     return listFailed();
   }
   const auto limit = static_cast<std::uint32_t>(sizeLimit);
+  Searcher searcher;
   bool written = true;
   for (int row = 0; row < set.patternCount && written; ++row) {
     const char* pattern = set.patternTable[row];
@@ -66,7 +67,7 @@ int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
       break;  // an empty row ends the set
     }
     SearchRecord record;
-    SearchHandle search = findFirst(pattern, sizeFilter, record);
+    SearchHandle search = searcher.findFirst(pattern, sizeFilter, record);
     if (!search) {
       continue;
     }

@@ -1,6 +1,6 @@
 // klep's pure parts: the command line, the "-x" limit, the pattern set and
-// its file format, the wildcard rules and the list file's line format.
-// Nothing here does I/O.
+// its file format, and the list file's line format. The wildcard rules are in
+// wildcard.hpp. Nothing here does I/O.
 #ifndef KLEP_KLEPCORE_HPP
 #define KLEP_KLEPCORE_HPP
 
@@ -53,14 +53,6 @@ class PatternReader {
   bool afterCr_ = false;
   bool done_ = false;
 };
-
-// The "*"/"?" match of one name against a pattern's last component: "*" any
-// run of bytes, "?" one byte, ASCII letters without regard to case.
-bool matchWildcard(const char* pattern, const char* name);
-
-// Where a pattern's directory part ends: the index just past its last
-// separator, or 0 when it has none. Windows also takes "\" as a separator.
-std::size_t lastComponent(const char* pattern, bool backslashToo);
 
 // What one command line asks for.
 struct Invocation {

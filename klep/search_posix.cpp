@@ -12,47 +12,41 @@
 #include <cstring>
 #include <string>
 
-#include "klepCore.hpp"
 #include "search.hpp"
+#include "wildcard.hpp"
 
 namespace klep {
-
-namespace {
 
 // The names of the directory searched last, kept while they fit in
 // LISTING_LIMIT bytes: klep searches the same directory once per pattern, and
 // reading it from memory spares the system a pass over the directory each
 // time. A directory larger than that is read afresh for every search, so the
 // memory used stays bounded however many entries there are.
-constexpr std::size_t LISTING_LIMIT = std::size_t{16} << 20;
-
-struct Listing {
+struct Searcher::Memory {
+  static constexpr std::size_t LISTING_LIMIT = std::size_t{16} << 20;
   std::string directory;
   std::string names;  // each name followed by a NUL
   bool complete = false;
 };
-Listing listing;
 
-}  // namespace
+namespace {
 
-class Search {
+class PosixSearch final : public Search {
  public:
-  Search(DIR* dir, const std::string& directory, std::string component, bool wantSize)
-      : dir_(dir), component_(std::move(component)), wantSize_(wantSize) {
-    if (listing.complete && listing.directory == directory) {
-      fromListing_ = true;
-    } else {
-      listing.directory = directory;
-      listing.names.clear();
-      listing.complete = false;
-      recording_ = true;
-    }
-  }
-  ~Search() { closedir(dir_); }
-  Search(const Search&) = delete;
-  Search& operator=(const Search&) = delete;
+  using Listing = Searcher::Memory;
 
-  bool next(SearchRecord& record) {
+  PosixSearch(DIR* dir, std::string component, bool wantSize, Listing& listing, bool fromListing)
+      : dir_(dir),
+        component_(std::move(component)),
+        wantSize_(wantSize),
+        listing_(listing),
+        fromListing_(fromListing),
+        recording_(!fromListing) {}
+  ~PosixSearch() override { closedir(dir_); }
+  PosixSearch(const PosixSearch&) = delete;
+  PosixSearch& operator=(const PosixSearch&) = delete;
+
+  bool next(SearchRecord& record) override {
     while (const char* name = nextName()) {
       if (matchWildcard(component_.c_str(), name)) {
         record.name = name;
@@ -66,27 +60,27 @@ class Search {
  private:
   const char* nextName() {
     if (fromListing_) {
-      if (position_ >= listing.names.size()) {
+      if (position_ >= listing_.names.size()) {
         return nullptr;
       }
-      const char* name = listing.names.c_str() + position_;
+      const char* name = listing_.names.c_str() + position_;
       position_ += std::strlen(name) + 1;
       return name;
     }
     const dirent* entry = readdir(dir_);
     if (entry == nullptr) {
       // The whole directory went by: later searches may read the listing.
-      listing.complete = recording_;
+      listing_.complete = recording_;
       return nullptr;
     }
     if (recording_) {
       const std::size_t length = std::strlen(entry->d_name) + 1;
-      if (listing.names.size() + length > LISTING_LIMIT) {
+      if (listing_.names.size() + length > Listing::LISTING_LIMIT) {
         recording_ = false;
-        listing.names.clear();
-        listing.names.shrink_to_fit();
+        listing_.names.clear();
+        listing_.names.shrink_to_fit();
       } else {
-        listing.names.append(entry->d_name, length);
+        listing_.names.append(entry->d_name, length);
       }
     }
     return entry->d_name;
@@ -103,14 +97,18 @@ class Search {
   DIR* dir_;
   std::string component_;
   bool wantSize_;
-  bool fromListing_ = false;
-  bool recording_ = false;
+  Listing& listing_;
+  bool fromListing_;
+  bool recording_;
   std::size_t position_ = 0;
 };
 
-void SearchCloser::operator()(Search* search) const { findClose(search); }
+}  // namespace
 
-SearchHandle findFirst(const char* pattern, bool wantSize, SearchRecord& record) {
+Searcher::Searcher() : memory_(std::make_unique<Memory>()) {}
+Searcher::~Searcher() = default;
+
+SearchHandle Searcher::findFirst(const char* pattern, bool wantSize, SearchRecord& record) {
   const std::size_t start = lastComponent(pattern, false);
   std::string directory(pattern, start);
   if (directory.empty()) {
@@ -120,15 +118,20 @@ SearchHandle findFirst(const char* pattern, bool wantSize, SearchRecord& record)
   if (dir == nullptr) {
     return nullptr;
   }
-  SearchHandle search(new Search(dir, directory, pattern + start, wantSize));
+  Memory& listing = *memory_;
+  const bool fromListing = listing.complete && listing.directory == directory;
+  if (!fromListing) {
+    // This search records the directory anew as it reads it.
+    listing.directory = directory;
+    listing.names.clear();
+    listing.complete = false;
+  }
+  SearchHandle search =
+      std::make_unique<PosixSearch>(dir, pattern + start, wantSize, listing, fromListing);
   if (!search->next(record)) {
     return nullptr;
   }
   return search;
 }
-
-bool findNext(Search& search, SearchRecord& record) { return search.next(record); }
-
-void findClose(Search* search) { delete search; }
 
 }  // namespace klep

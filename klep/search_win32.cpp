@@ -7,14 +7,21 @@
 
 namespace klep {
 
-class Search {
- public:
-  explicit Search(HANDLE handle) : handle_(handle) {}
-  ~Search() { FindClose(handle_); }
-  Search(const Search&) = delete;
-  Search& operator=(const Search&) = delete;
+namespace {
 
-  bool next(SearchRecord& record) {
+void take(const WIN32_FIND_DATAA& data, SearchRecord& record) {
+  record.name = data.cFileName;
+  record.size = static_cast<std::uint32_t>(data.nFileSizeLow);
+}
+
+class WindowsSearch final : public Search {
+ public:
+  explicit WindowsSearch(HANDLE handle) : handle_(handle) {}
+  ~WindowsSearch() override { FindClose(handle_); }
+  WindowsSearch(const WindowsSearch&) = delete;
+  WindowsSearch& operator=(const WindowsSearch&) = delete;
+
+  bool next(SearchRecord& record) override {
     WIN32_FIND_DATAA data;
     if (!FindNextFileA(handle_, &data)) {
       return false;
@@ -23,29 +30,26 @@ class Search {
     return true;
   }
 
-  static void take(const WIN32_FIND_DATAA& data, SearchRecord& record) {
-    record.name = data.cFileName;
-    record.size = static_cast<std::uint32_t>(data.nFileSizeLow);
-  }
-
  private:
   HANDLE handle_;
 };
 
-void SearchCloser::operator()(Search* search) const { findClose(search); }
+}  // namespace
 
-SearchHandle findFirst(const char* pattern, bool /*wantSize*/, SearchRecord& record) {
+// The platform keeps nothing between searches.
+struct Searcher::Memory {};
+
+Searcher::Searcher() : memory_(std::make_unique<Memory>()) {}
+Searcher::~Searcher() = default;
+
+SearchHandle Searcher::findFirst(const char* pattern, bool /*wantSize*/, SearchRecord& record) {
   WIN32_FIND_DATAA data;
   HANDLE handle = FindFirstFileA(pattern, &data);
   if (handle == INVALID_HANDLE_VALUE) {
     return nullptr;
   }
-  Search::take(data, record);
-  return SearchHandle(new Search(handle));
+  take(data, record);
+  return std::make_unique<WindowsSearch>(handle);
 }
-
-bool findNext(Search& search, SearchRecord& record) { return search.next(record); }
-
-void findClose(Search* search) { delete search; }
 
 }  // namespace klep

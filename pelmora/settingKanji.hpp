@@ -21,6 +21,13 @@ constexpr unsigned FIRST_KANA = 0xA1;
 constexpr unsigned LAST_KANA = 0xDF;
 constexpr std::size_t KANA_COUNT = LAST_KANA - FIRST_KANA + 1;  // 63
 
+// The byte classes of the conversion, the same for every path: a lead byte
+// pairs with the byte after it; a half-width katakana byte stands alone.
+constexpr bool isLead(unsigned char c) {
+  return (c >= 0x81 && c <= 0xA0) || (c >= 0xE0 && c <= 0xFC);
+}
+constexpr bool isKana(unsigned char c) { return c >= FIRST_KANA && c <= LAST_KANA; }
+
 // The two-byte table: TABLE_SIZE bytes from std::calloc, or null before the
 // first load. The entry of code c starts at (c - FIRST_CODE) * ENTRY_SIZE.
 extern char* unionKanjiTable;

@@ -6,9 +6,10 @@
 #include <new>
 #include <system_error>
 
+#include "commandLine.hpp"
 #include "conversionTable.hpp"
+#include "fastConversion.hpp"
 #include "settingKanji.hpp"
-#include "shiftJIStoUTF8.hpp"
 
 #ifndef PELMORA_FIXED_TABLE
 #error "PELMORA_FIXED_TABLE names the table's fixed location; the build sets it"

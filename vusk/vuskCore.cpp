@@ -81,7 +81,7 @@ const HexTable HEX;
 
 }  // namespace
 
-char* Dumper::format(const unsigned char* in, std::size_t n, char* out, std::size_t* used) {
+char* Dumper::format(const unsigned char* in, std::size_t n, char* out) {
   std::size_t i = 0;
   while (i < n && !done_) {
     // The rest of the current row, or of the input if that is shorter.
@@ -114,32 +114,6 @@ char* Dumper::format(const unsigned char* in, std::size_t n, char* out, std::siz
       column_ = 0;
     }
     done_ = last;
-  }
-  if (used != nullptr) {
-    *used = i;
-  }
-  return out;
-}
-
-char* Dumper::formatReference(const unsigned char* in, std::size_t n, char* out,
-                              std::size_t* used) {
-  std::size_t i = 0;
-  for (; i < n && lines_ < lineLimit_; ++i) {
-    if (in[i] == '\n') {
-      ++lines_;
-    }
-    char value[4];
-    std::snprintf(value, sizeof value, "%02X ", in[i]);
-    std::memcpy(out, value, 3);
-    out += 3;
-    if (++column_ == VALUES_PER_ROW) {
-      column_ = 0;
-      *out++ = '\n';
-    }
-  }
-  done_ = lines_ >= lineLimit_;
-  if (used != nullptr) {
-    *used = i;
   }
   return out;
 }

@@ -36,11 +36,8 @@ class Dumper {
   // The most bytes that format() writes for n input bytes.
   static constexpr std::size_t room(std::size_t n) { return 3 * n + n / VALUES_PER_ROW + 2; }
   // Formats in[0..n) into out until the dump is complete; returns the end of
-  // what was written. *used, when given, receives the input bytes taken.
-  char* format(const unsigned char* in, std::size_t n, char* out, std::size_t* used = nullptr);
-  // The same output, one value at a time through snprintf.
-  char* formatReference(const unsigned char* in, std::size_t n, char* out,
-                        std::size_t* used = nullptr);
+  // what was written.
+  char* format(const unsigned char* in, std::size_t n, char* out);
   // True once the last requested line has been shown.
   bool done() const { return done_; }
 

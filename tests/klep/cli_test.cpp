@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cases.hpp"
+#include "files.hpp"
 #include "process.hpp"
 
 namespace {
@@ -22,11 +24,7 @@ const std::string VERSION = "klep Version 1.073\n\nklep -V\nklep -x64\nklep  \nk
 class Klep : public ::testing::Test {
  protected:
   RunResult klep(const std::vector<std::string>& args) {
-    kit::test::RunOptions options;
-    options.cwd = dir.path();
-    RunResult r = kit::test::run(KLEP_EXE, args, options);
-    r.err = kit::test::fromTextLines(r.err);  // a text stream
-    return r;
+    return kit::test::runIn(dir.path(), KLEP_EXE, args);
   }
   void file(const std::string& name, std::size_t size = 0) {
     writeFile(dir / name, std::string(size, 'x'));

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cases.hpp"
 #include "klepCore.hpp"
-#include "process.hpp"
+#include "wildcard.hpp"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cases.hpp"
+#include "files.hpp"
 #include "process.hpp"
 #include "settingKanji.hpp"
 #include "shiftJIStoUTF8.hpp"
@@ -63,10 +65,7 @@ class Pelmora : public ::testing::Test {
     writeFile(dir / "in.txt", INPUT);
   }
   RunResult pelmora(const std::vector<std::string>& args, RunOptions options = {}) {
-    options.cwd = dir.path();
-    RunResult r = kit::test::run(PELMORA_EXE, args, options);
-    r.err = kit::test::fromTextLines(r.err);  // a text stream
-    return r;
+    return kit::test::runIn(dir.path(), PELMORA_EXE, args, std::move(options));
   }
   // The files in the directory besides the table, with their contents.
   std::map<std::string, std::string> files() {
@@ -156,16 +155,6 @@ TEST_P(CommandLine, Row) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, CommandLine, ::testing::ValuesIn(dispatchRows()),
                          kit::test::ByName());
-
-TEST(PelmoraGuide, CommentsStartInOneColumn) {
-  std::size_t start = COMMENTED_GUIDE.find('\n', COMMENTED_GUIDE.find('\n') + 1) + 1;
-  int lines = 0;
-  for (std::size_t end; (end = COMMENTED_GUIDE.find('\n', start)) != std::string::npos;
-       start = end + 1, ++lines) {
-    EXPECT_EQ(COMMENTED_GUIDE.find('#', start) - start, 33u) << "line " << lines + 3;
-  }
-  EXPECT_EQ(lines, 7);
-}
 
 TEST_F(Pelmora, TableOnlyInTheCurrentDirectory) {
   if (fixedTableInstalled()) {

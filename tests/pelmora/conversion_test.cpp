@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "process.hpp"
+#include "cases.hpp"
+#include "fastConversion.hpp"
 #include "settingKanji.hpp"
 #include "shiftJIStoUTF8.hpp"
 
@@ -16,52 +17,39 @@ namespace {
 
 using namespace pelmora;
 
-std::string bytes(const unsigned char* begin, const unsigned char* end) {
-  return std::string(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
-}
+enum class Path {
+  WHOLE,  // shiftJIStoUTF8 over the NUL-terminated text
+  PLAIN,  // convertReference, block by block
+  FAST,   // convertFast, block by block
+};
 
-const unsigned char* data(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
-
-std::string viaReference(const std::string& in, const char* lineEnd) {
-  std::vector<char> out(outputRoom(in.size()));
-  shiftJIStoUTF8(in.c_str(), out.data(), lineEnd);
-  return out.data();
-}
-
-// The fast path over in, cut into pieces at the given offsets.
-std::string viaFast(const std::string& in, const char* lineEnd,
+// The conversion of in through one path, fed in pieces cut at the given
+// offsets (the whole path takes the text in one piece).
+std::string convert(const std::string& in, const char* lineEnd, Path path,
                     std::vector<std::size_t> cuts = {}) {
-  auto tables = std::make_unique<FastTables>();
-  buildFastTables(*tables, lineEnd);
+  if (path == Path::WHOLE) {
+    std::vector<char> out(outputRoom(in.size()));
+    shiftJIStoUTF8(in.c_str(), out.data(), lineEnd);
+    return out.data();
+  }
+  std::unique_ptr<FastTables> tables;
+  if (path == Path::FAST) {
+    tables = std::make_unique<FastTables>();
+    buildFastTables(*tables, lineEnd);
+  }
   ConversionState state;
   std::string result;
   std::size_t start = 0;
   cuts.push_back(in.size());
   for (const std::size_t cut : cuts) {
+    const auto* piece = reinterpret_cast<const unsigned char*>(in.data()) + start;
     std::vector<unsigned char> out(outputRoom(cut - start));
-    unsigned char* end = convertFast(*tables, state, data(in) + start, cut - start, out.data());
+    unsigned char* end = path == Path::FAST
+                             ? convertFast(*tables, state, piece, cut - start, out.data())
+                             : convertReference(state, piece, cut - start, out.data(), lineEnd);
     EXPECT_LE(static_cast<std::size_t>(end - out.data()), 3 * (cut - start));
-    result += bytes(out.data(), end);
-    start = cut;
-  }
-  return result;
-}
-
-// The plain path fed in pieces, as the program's reference.
-std::string viaReferencePieces(const std::string& in, const char* lineEnd,
-                               const std::vector<std::size_t>& cuts) {
-  ConversionState state;
-  std::string result;
-  std::size_t start = 0;
-  std::vector<std::size_t> all = cuts;
-  all.push_back(in.size());
-  for (const std::size_t cut : all) {
-    std::vector<unsigned char> out(outputRoom(cut - start));
-    unsigned char* end =
-        convertReference(state, data(in) + start, cut - start, out.data(), lineEnd);
-    result += bytes(out.data(), end);
+    result.append(reinterpret_cast<const char*>(out.data()),
+                  static_cast<std::size_t>(end - out.data()));
     start = cut;
   }
   return result;
@@ -148,21 +136,19 @@ const std::vector<Case>& cases() {
 
 class Cases : public Conversion, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(Cases, ReferencePath) {
+TEST_P(Cases, WholeText) {
   const Case& c = GetParam();
-  EXPECT_EQ(viaReference(c.in, c.lineEnd), c.out);
+  EXPECT_EQ(convert(c.in, c.lineEnd, Path::WHOLE), c.out);
 }
 
-TEST_P(Cases, FastPath) {
+TEST_P(Cases, EveryPathCutAnywhere) {
   const Case& c = GetParam();
-  EXPECT_EQ(viaFast(c.in, c.lineEnd), c.out);
-}
-
-TEST_P(Cases, FastPathCutAnywhere) {
-  const Case& c = GetParam();
-  for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
-    EXPECT_EQ(viaFast(c.in, c.lineEnd, {cut}), c.out) << "cut at " << cut;
-    EXPECT_EQ(viaReferencePieces(c.in, c.lineEnd, {cut}), c.out) << "cut at " << cut;
+  for (const Path path : {Path::PLAIN, Path::FAST}) {
+    EXPECT_EQ(convert(c.in, c.lineEnd, path), c.out) << "path " << static_cast<int>(path);
+    for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
+      EXPECT_EQ(convert(c.in, c.lineEnd, path, {cut}), c.out)
+          << "path " << static_cast<int>(path) << ", cut at " << cut;
+    }
   }
 }
 
@@ -225,10 +211,11 @@ TEST(ConversionDifferential, FastPathMatchesReference) {
     std::vector<std::size_t> cuts;
     for (std::size_t at = below(300); at < in.size(); at += 1 + below(300)) cuts.push_back(at);
     for (const char* lineEnd : {"\n", "\r\n"}) {
-      const std::string expected = viaReference(in, lineEnd);
-      EXPECT_EQ(viaFast(in, lineEnd), expected) << "round " << round;
-      EXPECT_EQ(viaFast(in, lineEnd, cuts), expected) << "round " << round;
-      EXPECT_EQ(viaReferencePieces(in, lineEnd, cuts), expected) << "round " << round;
+      const std::string expected = convert(in, lineEnd, Path::WHOLE);
+      for (const Path path : {Path::PLAIN, Path::FAST}) {
+        EXPECT_EQ(convert(in, lineEnd, path), expected) << "round " << round;
+        EXPECT_EQ(convert(in, lineEnd, path, cuts), expected) << "round " << round;
+      }
     }
     releaseTable();
   }

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cases.hpp"
 #include "conversionTable.hpp"
-#include "process.hpp"
+#include "files.hpp"
 #include "settingKanji.hpp"
 #include "shiftJIStoUTF8.hpp"
 

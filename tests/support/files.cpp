@@ -1,3 +1,5 @@
+#include "files.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +9,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "process.hpp"
+#include "cases.hpp"
 
 namespace kit::test {
 

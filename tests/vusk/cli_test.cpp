@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cases.hpp"
+#include "files.hpp"
 #include "process.hpp"
 
 namespace {
@@ -34,12 +36,7 @@ class Vusk : public ::testing::Test {
  protected:
   void SetUp() override { writeFile(dir / "six.txt", "A\nB\nC\nD\nE\nF\n"); }
   RunResult vusk(const std::vector<std::string>& args, RunOptions options = {}) {
-    options.cwd = dir.path();
-    RunResult r = kit::test::run(VUSK_EXE, args, options);
-    // Both are text streams: on Windows every row break is CR LF.
-    r.out = kit::test::fromTextLines(r.out);
-    r.err = kit::test::fromTextLines(r.err);
-    return r;
+    return kit::test::runIn(dir.path(), VUSK_EXE, args, std::move(options));
   }
   kit::test::TempDir dir;
 };
@@ -80,7 +77,6 @@ const std::vector<Form>& forms() {
       {"MissingFile", {"nope.bin"}, "", "nope.bin: " + reason(ENOENT) + "\n", 1},
       {"MissingFileWithCount", {"-m0", "nope.bin"}, "", "nope.bin: " + reason(ENOENT) + "\n", 1},
       {"EmptyName", {""}, "", reason(ENOENT) + "\n", 1},
-      {"NoWildcardExpansion", {"*.txt"}, "", "", 1},  // the platform's text: see Row
   };
   return rows;
 }
@@ -90,16 +86,20 @@ class CommandLine : public Vusk, public ::testing::WithParamInterface<Form> {};
 TEST_P(CommandLine, Row) {
   const RunResult r = vusk(GetParam().args);
   EXPECT_EQ(r.out, GetParam().out);
-  if (GetParam().args == std::vector<std::string>{"*.txt"}) {
-    // No such file, though six.txt matches: what the platform says of "*.txt".
-    EXPECT_EQ(r.err, "*.txt: " + kit::test::openErrorText(dir / "*.txt") + "\n");
-  } else {
-    EXPECT_EQ(r.err, GetParam().err);
-  }
+  EXPECT_EQ(r.err, GetParam().err);
   EXPECT_EQ(r.status, GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, CommandLine, ::testing::ValuesIn(forms()), kit::test::ByName());
+
+TEST_F(Vusk, NoWildcardExpansion) {
+  // "*.txt" is one name, though six.txt matches it: what the platform says of
+  // opening "*.txt" (no such file on Linux, an invalid name on Windows).
+  const RunResult r = vusk({"*.txt"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "*.txt: " + kit::test::openErrorText(dir / "*.txt") + "\n");
+  EXPECT_EQ(r.status, 1);
+}
 
 TEST_F(Vusk, DirectoryIsAFailedOpen) {
   fs::create_directory(dir / "adir");

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "process.hpp"
+#include "cases.hpp"
 #include "vuskCore.hpp"
 
 namespace {
@@ -110,10 +111,23 @@ std::string hexOf(const std::string& bytes, std::size_t rowLength = 20) {
   return text;
 }
 
-enum class Path { FAST, REFERENCE };
+// The plain reference: every byte through snprintf, a row break after every
+// twentieth value, up to the line feed that completes the limit-th line.
+std::string referenceDump(const std::string& in, int limit) {
+  std::string text;
+  int lines = 0;
+  for (std::size_t i = 0; i < in.size() && lines < limit; ++i) {
+    char value[4];
+    std::snprintf(value, sizeof value, "%02X ", static_cast<unsigned char>(in[i]));
+    text += value;
+    if (i % VALUES_PER_ROW == VALUES_PER_ROW - 1) text += '\n';
+    if (in[i] == '\n') ++lines;
+  }
+  return text;
+}
 
-// The dump of in with the given limit, fed in pieces cut at cuts.
-std::string dump(const std::string& in, int limit, Path path, std::vector<std::size_t> cuts = {}) {
+// The Dumper's output for in, fed in pieces cut at cuts.
+std::string dump(const std::string& in, int limit, std::vector<std::size_t> cuts = {}) {
   Dumper dumper(limit);
   std::string result;
   std::size_t start = 0;
@@ -121,8 +135,8 @@ std::string dump(const std::string& in, int limit, Path path, std::vector<std::s
   for (const std::size_t cut : cuts) {
     std::vector<char> out(Dumper::room(cut - start));
     const auto* data = reinterpret_cast<const unsigned char*>(in.data()) + start;
-    char* end = path == Path::FAST ? dumper.format(data, cut - start, out.data())
-                                   : dumper.formatReference(data, cut - start, out.data());
+    char* end = dumper.format(data, cut - start, out.data());
+    EXPECT_LE(static_cast<std::size_t>(end - out.data()), Dumper::room(cut - start));
     result.append(out.data(), static_cast<std::size_t>(end - out.data()));
     start = cut;
   }
@@ -138,6 +152,13 @@ struct DumpCase {
 
 void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
 
+// The 256 byte values, with 0x0B for the line feed: one line of 256 bytes.
+std::string allBytesButLf() {
+  std::string s;
+  for (int b = 0; b < 256; ++b) s += static_cast<char>(b == '\n' ? 0x0B : b);
+  return s;
+}
+
 const std::vector<DumpCase>& dumpCases() {
   const std::string twenty(20, 'x');
   static const std::vector<DumpCase> cases = {
@@ -152,47 +173,40 @@ const std::vector<DumpCase>& dumpCases() {
       {"FewerLinesThanTheLimit", "a\nb", 5, "61 0A 62 "},
       {"LimitZero", "a\nb\n", 0, ""},
       {"HugeLimit", std::string(45, '\n'), INT_MAX, hexOf(std::string(45, '\n'))},
-      {"AllByteValues",
-       [] {
-         std::string s;
-         for (int b = 0; b < 256; ++b) s += static_cast<char>(b == '\n' ? 0x0B : b);
-         return s;
-       }(),
-       1, ""},
+      {"AllByteValues", allBytesButLf(), 1, hexOf(allBytesButLf())},
   };
   return cases;
 }
 
 class Dump : public ::testing::TestWithParam<DumpCase> {};
 
-TEST_P(Dump, FastPathWholeAndCut) {
+TEST_P(Dump, WholeAndCutAnywhere) {
   const DumpCase& c = GetParam();
-  const std::string expected = c.out.empty() && c.limit > 0 ? hexOf(c.in) : c.out;
-  EXPECT_EQ(dump(c.in, c.limit, Path::FAST), expected);
+  EXPECT_EQ(dump(c.in, c.limit), c.out);
   for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
-    EXPECT_EQ(dump(c.in, c.limit, Path::FAST, {cut}), expected) << "cut at " << cut;
+    EXPECT_EQ(dump(c.in, c.limit, {cut}), c.out) << "cut at " << cut;
   }
 }
 
-TEST_P(Dump, ReferencePath) {
+TEST_P(Dump, PlainReference) {
   const DumpCase& c = GetParam();
-  const std::string expected = c.out.empty() && c.limit > 0 ? hexOf(c.in) : c.out;
-  EXPECT_EQ(dump(c.in, c.limit, Path::REFERENCE), expected);
+  EXPECT_EQ(referenceDump(c.in, c.limit), c.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Dump, ::testing::ValuesIn(dumpCases()), kit::test::ByName());
 
-TEST(VuskDumper, StopsTakingInputAtTheLimit) {
+TEST(VuskDumper, NothingMoreOnceDone) {
   Dumper dumper(2);
   const std::string in = "a\nb\nc\nd\n";
   std::vector<char> out(Dumper::room(in.size()));
-  std::size_t used = 0;
-  dumper.format(reinterpret_cast<const unsigned char*>(in.data()), in.size(), out.data(), &used);
-  EXPECT_EQ(used, 4u);
+  const auto* data = reinterpret_cast<const unsigned char*>(in.data());
+  char* end = dumper.format(data, in.size(), out.data());
+  EXPECT_EQ(std::string(out.data(), end), "61 0A 62 0A ");
   EXPECT_TRUE(dumper.done());
+  EXPECT_EQ(dumper.format(data, in.size(), out.data()), out.data());
 }
 
-TEST(VuskDumper, FastPathMatchesReference) {
+TEST(VuskDumper, MatchesThePlainReferenceInPieces) {
   std::mt19937 engine(1211);
   const auto random = [&] {
     const unsigned long draw = engine();  // uint_fast32_t differs between platforms
@@ -208,10 +222,9 @@ TEST(VuskDumper, FastPathMatchesReference) {
     std::vector<std::size_t> cuts;
     for (std::size_t at = random() % 200; at < in.size(); at += 1 + random() % 200)
       cuts.push_back(at);
-    const std::string expected = dump(in, limit, Path::REFERENCE);
-    EXPECT_EQ(dump(in, limit, Path::FAST), expected) << "round " << round;
-    EXPECT_EQ(dump(in, limit, Path::FAST, cuts), expected) << "round " << round;
-    EXPECT_EQ(dump(in, limit, Path::REFERENCE, cuts), expected) << "round " << round;
+    const std::string expected = referenceDump(in, limit);
+    EXPECT_EQ(dump(in, limit), expected) << "round " << round;
+    EXPECT_EQ(dump(in, limit, cuts), expected) << "round " << round;
   }
 }
 

@@ -1,0 +1,25 @@
+// pelmora's command-line forms and its guide text. Nothing here does I/O.
+#ifndef PELMORA_COMMANDLINE_HPP
+#define PELMORA_COMMANDLINE_HPP
+
+#include <string>
+
+namespace pelmora {
+
+// What one command line asks for. The forms are told apart by the number of
+// arguments: with one, only "-V" and "-VC" are options; with two or three,
+// the first only chooses the line end ("-CRLF" CR LF, anything else LF).
+struct Invocation {
+  enum Action { SHORT_GUIDE, COMMENTED_GUIDE, CONVERT } action = SHORT_GUIDE;
+  const char* lineEnd = "\n";
+  const char* input = nullptr;
+  const char* output = nullptr;
+};
+Invocation parseCommandLine(int argc, const char* const* argv);
+
+// The version line and the list of command-line forms.
+std::string guideText(int withComments);
+
+}  // namespace pelmora
+
+#endif
