@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cases.hpp"
@@ -124,14 +125,23 @@ TEST_F(Klep, SizeFilterBoundary) {
 }
 
 TEST_F(Klep, SizeFilterSpecialEntries) {
-  KIT_SKIP_ON_WINDOWS("symbolic links and sparse files of 4 GiB");
-  fs::create_directory(dir / "tab_dir.csv");                    // a directory counts as 0
-  fs::create_symlink(dir / "nowhere", dir / "err_broken.txt");  // no size: 0
-  // 4 GiB + 10 bytes, sparse: its low 32 bits say 10.
-  file("und_big.bin");
-  fs::resize_file(dir / "und_big.bin", (std::uintmax_t{4} << 30) + 10);
+  fs::create_directory(dir / "tab_dir.csv");  // a directory counts as 0
+  // 4 GiB + 10 and 4 GiB + 100 bytes, sparse: their low 32 bits say 10 and
+  // 100, so only the first is below the limit.
+  for (const auto& [name, size] : {std::pair{"und_big.bin", (std::uintmax_t{4} << 30) + 10},
+                                   std::pair{"und_bigger.bin", (std::uintmax_t{4} << 30) + 100}}) {
+    file(name);
+    fs::resize_file(dir / name, size);
+  }
   expectSuccess(klep({"-x"}));
-  EXPECT_EQ(list(), "err_broken.txt\r\ntab_dir.csv\r\nund_big.bin\r\n");
+  EXPECT_EQ(list(), "tab_dir.csv\r\nund_big.bin\r\n");
+}
+
+TEST_F(Klep, SizeFilterBrokenLinkCountsZero) {
+  KIT_SKIP_ON_WINDOWS("symbolic links");
+  fs::create_symlink(dir / "nowhere", dir / "err_broken.txt");  // no size: 0
+  expectSuccess(klep({"-x"}));
+  EXPECT_EQ(list(), "err_broken.txt\r\n");
 }
 
 TEST_F(Klep, NothingListedLeavesAnEmptyList) {
@@ -159,7 +169,9 @@ const std::vector<PatternFileCase>& patternFileCases() {
       // Windows' search drops a pattern's trailing blanks.
       {"TrailingSpaceIsPartOfThePattern", "*.log \n",
        kit::test::onWindows ? Lines{"a.log"} : Lines{}},
-      {"QuestionMark", "?.log\n??.log\n", {"a.log"}},
+      // Windows' search lets "?" match nothing before a dot (DOS rules).
+      {"QuestionMark", "?.log\n??.log\n",
+       kit::test::onWindows ? Lines{"a.log", "a.log"} : Lines{"a.log"}},
       {"DirectoryLikeAFile", "su?\n", {"sub"}},
       {"NameMatchingTwoPatterns", "a*\n*.log\n", {"a.log", "a.log"}},
       {"MissingDirectory", "nosuch/*\n*.log\n", {"a.log"}},
@@ -217,10 +229,12 @@ TEST_F(Klep, LongLinesArePieces) {
   writeFile(dir / "p255", std::string(250, 'q') + "*.log\n*.log\n");
   expectSuccess(klep({"p255"}));
   EXPECT_EQ(list(), "");
-  // 300 bytes: rows of 255 and 45 bytes; the second one matches.
+  // 300 bytes: rows of 255 and 45 bytes. The second, forty "?" and
+  // "*.log", wants forty bytes before ".log", but on Windows "?" may match
+  // nothing before a dot.
   writeFile(dir / "p300", std::string(255, 'q') + std::string(40, '?') + "*.log\n");
   expectSuccess(klep({"p300"}));
-  EXPECT_EQ(list(), "");
+  EXPECT_EQ(list(), kit::test::onWindows ? "a.log\r\n" : "");
   writeFile(dir / "p300b", std::string(255, 'q') + "*" + std::string(39, '*') + "a.log\n");
   expectSuccess(klep({"p300b"}));
   EXPECT_EQ(list(), "a.log\r\n");

@@ -3,6 +3,9 @@
 // every file left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -353,44 +356,70 @@ TEST_F(Pelmora, InputFromAPipe) {
   EXPECT_TRUE(readFile(dir / "piped.txt") == expectedConversion(in, "\r\n"));
 }
 
-TEST_F(Pelmora, InputOf2GiBAndMore) {
-  // 2 GiB + 5 bytes: past every 32-bit signed size. One line repeated, so
-  // the output can be checked by its size and its ends.
+// A repeated line through named pipes both ways, so that no disk holds the
+// input or the output.
+struct Streamed {
+  std::uint64_t bytes = 0;
+  std::uint64_t firstMismatch = UINT64_MAX;
+};
+
+Streamed convertThroughPipes(const fs::path& dir, const std::string& line, std::uint64_t lines,
+                             const std::string& converted) {
+  kit::test::NamedPipe in(dir, "in.pipe");
+  kit::test::NamedPipe out(dir, "out.pipe");
+  std::string block;
+  while (block.size() + line.size() <= (std::size_t{1} << 16)) block += line;
+  std::uint64_t linesLeft = lines;
+  in.feed([&](char* buffer, std::size_t room) {
+    std::size_t size = 0;
+    for (; linesLeft > 0 && size + line.size() <= std::min(room, block.size()); --linesLeft) {
+      size += line.size();
+    }
+    std::memcpy(buffer, block.data(), size);
+    return size;
+  });
+  // The output, compared as it comes with the converted line repeated.
+  std::string expected;
+  while (expected.size() < (std::size_t{1} << 16) + converted.size()) expected += converted;
+  Streamed seen;
+  std::size_t phase = 0;  // where in the converted line the next byte falls
+  out.drain([&](const char* data, std::size_t size) {
+    while (size > 0) {
+      const std::size_t piece = std::min(size, expected.size() - converted.size());
+      if (seen.firstMismatch == UINT64_MAX &&
+          std::memcmp(data, expected.data() + phase, piece) != 0) {
+        seen.firstMismatch = seen.bytes;
+      }
+      seen.bytes += piece;
+      phase = (phase + piece) % converted.size();
+      data += piece;
+      size -= piece;
+    }
+  });
+  const RunResult r = kit::test::runIn(dir, PELMORA_EXE, {"-LF", in.name(), out.name()});
+  in.finish();
+  out.finish();
+  EXPECT_EQ(r.err, loaderMiss());
+  EXPECT_EQ(r.status, 0);
+  return seen;
+}
+
+TEST_F(Pelmora, InputPast4GiBThroughPipes) {
+  // 4 GiB + 63 bytes: past every 32-bit size, signed or not. No disk is
+  // needed: input and output go through named pipes.
   const std::string line =
       "\x88\x9f"
       "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!\r\n";
-  ASSERT_EQ(line.size(), 67u);
-  const std::uint64_t lines = ((std::uint64_t{2} << 30) / line.size()) + 1;
-  {
-    std::string block;
-    for (int i = 0; i < 1 << 14; ++i) block += line;
-    std::FILE* f = std::fopen((dir / "huge.txt").string().c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::uint64_t written = 0;
-    for (; written + (1 << 14) <= lines; written += 1 << 14) {
-      ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), f), block.size());
-    }
-    for (; written < lines; ++written) {
-      ASSERT_EQ(std::fwrite(line.data(), 1, line.size(), f), line.size());
-    }
-    ASSERT_EQ(std::fclose(f), 0);
-  }
-  ASSERT_GT(fs::file_size(dir / "huge.txt"), std::uint64_t{2} << 30);
-  const RunResult r = pelmora({"-LF", "huge.txt", "huge.out"});
-  EXPECT_EQ(r.status, 0);
   const std::string converted =
       "\xe4\xba\x9c"
       "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!\n";
-  EXPECT_EQ(fs::file_size(dir / "huge.out"), lines * converted.size());
-  std::FILE* f = std::fopen((dir / "huge.out").string().c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  std::string tail(converted.size(), '\0');
-  std::fseek(f, -static_cast<long>(converted.size()), SEEK_END);
-  ASSERT_EQ(std::fread(tail.data(), 1, tail.size(), f), tail.size());
-  std::fclose(f);
-  EXPECT_EQ(tail, converted);
-  fs::remove(dir / "huge.txt");
-  fs::remove(dir / "huge.out");
+  ASSERT_EQ(line.size(), 67u);
+  const std::uint64_t lines = ((std::uint64_t{4} << 30) / line.size()) + 1;
+  ASSERT_GT(lines * line.size(), std::uint64_t{4} << 30);
+  const Streamed seen = convertThroughPipes(dir.path(), line, lines, converted);
+  EXPECT_EQ(seen.bytes, lines * converted.size());
+  EXPECT_EQ(seen.firstMismatch, UINT64_MAX)
+      << "the output differs from byte " << seen.firstMismatch;
 }
 
 #ifdef _WIN32

@@ -1,15 +1,60 @@
 #include "process.hpp"
 
+#include <cstring>
+#include <iostream>
+
+#include "cases.hpp"
 #include "files.hpp"
 
 namespace kit::test {
+
+namespace {
+
+// Lines that wine itself may write into a program's standard error (a cold
+// start, a crash report), never words of the kit's programs.
+bool isWineLine(const std::string& line) {
+  static const char* const PREFIXES[] = {
+      "wine: Unhandled ",        "wine: configuration in ", "wine: created the configuration",
+      "wine: could not load ",   "wine: failed to ",        "wine: using fast synchronization",
+      "error: XDG_RUNTIME_DIR ", "Unhandled exception: ",
+  };
+  for (const char* prefix : PREFIXES) {
+    if (line.compare(0, std::strlen(prefix), prefix) == 0) return true;
+  }
+  // A debug channel's line: "0024:err:module:...".
+  return line.size() > 9 && line[4] == ':' &&
+         (line.compare(5, 4, "err:") == 0 || line.compare(5, 6, "fixme:") == 0 ||
+          line.compare(5, 5, "warn:") == 0);
+}
+
+// Under wine the standard error may carry wine's own lines: they are taken
+// out here, and shown in the test's log so that they are not lost.
+std::string withoutWineLines(const std::string& text, const std::string& program) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    if (isWineLine(line)) {
+      std::cerr << "note: wine wrote into the standard error of " << program << ": " << line;
+      if (line.back() != '\n') std::cerr << '\n';
+    } else {
+      kept += line;
+    }
+    start = end;
+  }
+  return kept;
+}
+
+}  // namespace
 
 RunResult runIn(const std::filesystem::path& dir, const std::string& program,
                 const std::vector<std::string>& args, RunOptions options) {
   options.cwd = dir;
   RunResult result = run(program, args, options);
   result.out = fromTextLines(result.out);
-  result.err = fromTextLines(result.err);
+  result.err = fromTextLines(onWindows ? withoutWineLines(result.err, program) : result.err);
   return result;
 }
 

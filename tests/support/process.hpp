@@ -3,7 +3,10 @@
 #ifndef KIT_TEST_PROCESS_HPP
 #define KIT_TEST_PROCESS_HPP
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +34,35 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
 // LF-ended expectations hold on every platform.
 RunResult runIn(const std::filesystem::path& dir, const std::string& program,
                 const std::vector<std::string>& args, RunOptions options = {});
+
+// A named pipe that a program under test opens by its name, for inputs and
+// outputs larger than the test's disk or memory: a FIFO in a directory, or
+// on Windows a pipe under \\.\pipe\. A thread of the test serves the other
+// end while the program runs; finish() (or the destructor) waits for it, and
+// lets it go when the program never opened its end.
+class NamedPipe {
+ public:
+  using Source = std::function<std::size_t(char* buffer, std::size_t room)>;
+  using Sink = std::function<void(const char* data, std::size_t size)>;
+
+  NamedPipe(const std::filesystem::path& dir, const std::string& name);
+  ~NamedPipe();
+  NamedPipe(const NamedPipe&) = delete;
+  NamedPipe& operator=(const NamedPipe&) = delete;
+
+  // The name to give the program.
+  const std::string& name() const;
+  // The program reads: source fills the buffer and returns the bytes it put
+  // there, 0 at the end.
+  void feed(Source source);
+  // The program writes: every block it writes goes to sink.
+  void drain(Sink sink);
+  void finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace kit::test
 

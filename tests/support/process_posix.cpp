@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "process.hpp"
 
@@ -133,6 +135,87 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+namespace {
+
+// A larger pipe buffer where the system has one: fewer switches between the
+// program and the test on inputs of gigabytes.
+void widen([[maybe_unused]] int fd) {
+#ifdef F_SETPIPE_SZ
+  fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#endif
+}
+
+}  // namespace
+
+struct NamedPipe::State {
+  std::string name;
+  std::thread server;
+  int serverFlags = O_RDONLY;  // the end the server opens
+};
+
+NamedPipe::NamedPipe(const std::filesystem::path& dir, const std::string& name)
+    : state_(std::make_unique<State>()) {
+  state_->name = (dir / name).string();
+  if (mkfifo(state_->name.c_str(), 0600) != 0) {
+    throw std::runtime_error("mkfifo " + state_->name + ": " + std::strerror(errno));
+  }
+  // A program that stops reading early must not kill the test with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+NamedPipe::~NamedPipe() { finish(); }
+
+const std::string& NamedPipe::name() const { return state_->name; }
+
+void NamedPipe::feed(Source source) {
+  state_->serverFlags = O_WRONLY;
+  state_->server = std::thread([path = state_->name, source = std::move(source)] {
+    const int fd = open(path.c_str(), O_WRONLY);  // waits for the program
+    if (fd < 0) return;
+    widen(fd);
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (std::size_t n; (n = source(buffer.data(), buffer.size())) > 0;) {
+      for (std::size_t done = 0; done < n;) {
+        const ssize_t wrote = write(fd, buffer.data() + done, n - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+          close(fd);
+          return;  // the program closed its end
+        }
+        done += static_cast<std::size_t>(wrote);
+      }
+    }
+    close(fd);
+  });
+}
+
+void NamedPipe::drain(Sink sink) {
+  state_->serverFlags = O_RDONLY;
+  state_->server = std::thread([path = state_->name, sink = std::move(sink)] {
+    const int fd = open(path.c_str(), O_RDONLY);  // waits for the program
+    if (fd < 0) return;
+    widen(fd);
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (;;) {
+      const ssize_t got = read(fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      sink(buffer.data(), static_cast<std::size_t>(got));
+    }
+    close(fd);
+  });
+}
+
+void NamedPipe::finish() {
+  if (!state_ || !state_->server.joinable()) return;
+  // A server still waiting in open() for a program that has ended is let go
+  // by opening the other end here: it then sees the end of the pipe.
+  const int other = state_->serverFlags == O_WRONLY ? O_RDONLY : O_WRONLY;
+  const int fd = open(state_->name.c_str(), other | O_NONBLOCK);
+  if (fd >= 0) close(fd);
+  state_->server.join();
 }
 
 }  // namespace kit::test

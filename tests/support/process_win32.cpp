@@ -2,8 +2,11 @@
 // output streams drained by threads of their own so neither can fill up.
 #include <windows.h>
 
+#include <atomic>
+#include <random>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "process.hpp"
 
@@ -115,6 +118,84 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   CloseHandle(pi.hProcess);
   result.status = static_cast<int>(code);
   return result;
+}
+
+struct NamedPipe::State {
+  std::string name;
+  std::thread server;  // owns the pipe's handle
+  HANDLE pipe = INVALID_HANDLE_VALUE;
+  DWORD access = 0;  // the program's side: GENERIC_READ or GENERIC_WRITE
+};
+
+NamedPipe::NamedPipe(const std::filesystem::path& /*dir*/, const std::string& name)
+    : state_(std::make_unique<State>()) {
+  std::random_device seed;
+  state_->name = "\\\\.\\pipe\\kit-test-" + std::to_string(seed()) + "-" + name;
+}
+
+NamedPipe::~NamedPipe() { finish(); }
+
+const std::string& NamedPipe::name() const { return state_->name; }
+
+namespace {
+
+HANDLE createPipe(const std::string& name, DWORD direction) {
+  HANDLE pipe = CreateNamedPipeA(name.c_str(), direction, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 1 << 20,
+                                 1 << 20, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateNamedPipe " + name + " failed");
+  return pipe;
+}
+
+bool connect(HANDLE pipe) {
+  return ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+}
+
+}  // namespace
+
+void NamedPipe::feed(Source source) {
+  state_->pipe = createPipe(state_->name, PIPE_ACCESS_OUTBOUND);
+  state_->access = GENERIC_READ;
+  state_->server = std::thread([pipe = state_->pipe, source = std::move(source)] {
+    const Handle owned{pipe};
+    if (!connect(pipe)) return;  // waits for the program
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (std::size_t n; (n = source(buffer.data(), buffer.size())) > 0;) {
+      for (std::size_t done = 0; done < n;) {
+        DWORD wrote = 0;
+        if (!WriteFile(pipe, buffer.data() + done, static_cast<DWORD>(n - done), &wrote, nullptr) ||
+            wrote == 0) {
+          return;  // the program closed its end
+        }
+        done += wrote;
+      }
+    }
+    FlushFileBuffers(pipe);  // the program has read it all; closing ends its input
+  });
+}
+
+void NamedPipe::drain(Sink sink) {
+  state_->pipe = createPipe(state_->name, PIPE_ACCESS_INBOUND);
+  state_->access = GENERIC_WRITE;
+  state_->server = std::thread([pipe = state_->pipe, sink = std::move(sink)] {
+    const Handle owned{pipe};
+    if (!connect(pipe)) return;  // waits for the program
+    std::vector<char> buffer(std::size_t{1} << 20);
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+           got > 0) {
+      sink(buffer.data(), got);
+    }
+  });
+}
+
+void NamedPipe::finish() {
+  if (!state_ || !state_->server.joinable()) return;
+  // A server still waiting for a program that has ended is let go by
+  // opening the program's end here and closing it at once.
+  HANDLE other =
+      CreateFileA(state_->name.c_str(), state_->access, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  state_->server.join();
 }
 
 }  // namespace kit::test

@@ -170,7 +170,6 @@ TEST_F(Vusk, LongNameAndLongCount) {
 }
 
 TEST_F(Vusk, FiveLinesOfAFileBeyond4GiB) {
-  KIT_SKIP_ON_WINDOWS("sparse files of 4 GiB");
   // Sparse: six short lines, then zeros up to 4 GiB + 1 byte.
   writeFile(dir / "huge.bin", "1\n2\n3\n4\n5\n6\n");
   fs::resize_file(dir / "huge.bin", (std::uintmax_t{4} << 30) + 1);
