@@ -1,7 +1,8 @@
 #!/bin/bash
-# vusk against xxd on a whole 64 MiB dump (target: vusk at least 4x as fast
-# as xxd -p -c 20), and five lines of a 4 GiB file (target: under 20 ms and
-# under 8 MiB of resident memory).
+# vusk against xxd on a whole 64 MiB dump written into a file on a memory-
+# backed folder (target: vusk at least 6x as fast as xxd -p -c 20), and five
+# lines of a 4 GiB file (target: under 20 ms and under 8 MiB of resident
+# memory).
 #   bench/vusk.sh     (run on demand)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,9 @@ command -v xxd >/dev/null || sh tools/prereqs.sh xxd
 build vusk
 vusk=$PWD/build/release/vusk/vusk
 
-work=$(mktemp -d)
+base=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+work=$(mktemp -d "$base/vusk-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 # 64 MiB of text lines
@@ -28,7 +31,7 @@ t_five=$(best five.txt "$vusk" huge.bin)
 t_true=$(best /dev/null /bin/true)  # what starting any program costs here
 rss=$(/usr/bin/time -f %M "$vusk" huge.bin 2>&1 >/dev/null | tail -1)
 
-printf 'whole dump of 64 MiB:  vusk %6.3f s, xxd -p -c 20 %6.3f s: vusk is %.2fx as fast (target >= 4)\n' \
+printf 'whole dump of 64 MiB:  vusk %6.3f s, xxd -p -c 20 %6.3f s: vusk is %.2fx as fast (target >= 6)\n' \
   "$t_vusk" "$t_xxd" "$(echo "$t_xxd / $t_vusk" | bc -l)"
 printf 'five lines of 4 GiB:   %6.1f ms (target < 20; /bin/true takes %.1f ms), peak RSS %.1f MiB (target < 8)\n' \
   "$(echo "$t_five * 1000" | bc -l)" "$(echo "$t_true * 1000" | bc -l)" "$(echo "$rss / 1024" | bc -l)"

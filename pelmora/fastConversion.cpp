@@ -3,46 +3,71 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fastSteps.hpp"
 #include "settingKanji.hpp"
 
 namespace pelmora {
+
+#ifdef PELMORA_X86_KERNELS
+// The vector kernels, in files of their own (fastConversion_sse2.cpp,
+// fastConversion_avx2.cpp): each says whether this processor runs it.
+bool sse2Runs();
+unsigned char* convertSse2(const FastTables& tables, ConversionState& state,
+                           const unsigned char* in, std::size_t n, unsigned char* out);
+bool avx2Runs();
+unsigned char* convertAvx2(const FastTables& tables, ConversionState& state,
+                           const unsigned char* in, std::size_t n, unsigned char* out);
+#endif
+
 namespace {
 
-// A table value as a fast-path entry; values hold at most three bytes.
-FastTables::Entry entryOf(const char* value) {
-  FastTables::Entry entry = {{0, 0, 0}, 0};
-  while (entry.length < 3 && value[entry.length] != '\0') {
-    entry.bytes[entry.length] = static_cast<unsigned char>(value[entry.length]);
-    ++entry.length;
+// A table value as an entry; values hold at most three bytes.
+FastTables::Entry entryOf(const char* value, unsigned char flags) {
+  FastTables::Entry entry = {{0, 0, 0}, flags};
+  unsigned length = 0;
+  while (length < 3 && value[length] != '\0') {
+    entry.bytes[length] = static_cast<unsigned char>(value[length]);
+    ++length;
   }
+  entry.meta = static_cast<unsigned char>(entry.meta | length);
   return entry;
 }
+
+constexpr FastTables::Entry END_ENTRY = {{0, 0, 0}, FastTables::END};
 
 }  // namespace
 
 void buildFastTables(FastTables& tables, const char* lineEnd) {
+  tables.lfPlain = std::strcmp(lineEnd, "\n") == 0;
+  tables.crlf = std::strcmp(lineEnd, "\r\n") == 0;
   for (unsigned c = 0; c < 256; ++c) {
     const auto byte = static_cast<unsigned char>(c);
     FastTables::Entry& entry = tables.single[c];
-    tables.isLead[c] = 0;
     if (byte == 0) {
-      entry = {{0, 0, 0}, FastTables::END};
+      entry = END_ENTRY;
     } else if (byte == '\n') {
-      entry = entryOf(lineEnd);
+      entry = entryOf(lineEnd, 0);
     } else if (byte == '\r') {
-      entry = {{0, 0, 0}, 0};
+      entry = entryOf("", 0);
     } else if (isLead(byte)) {
       entry = {{0, 0, 0}, FastTables::LEAD};
-      tables.isLead[c] = 1;
     } else if (isKana(byte)) {
-      entry = entryOf(kana[byte - FIRST_KANA]);
+      entry = entryOf(kana[byte - FIRST_KANA], 0);
     } else {
       entry = {{byte, 0, 0}, 1};
     }
   }
-  for (unsigned code = 0; code < 65536; ++code) {
-    tables.pair[code] = entryOf(
-        unionKanji(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)));
+  for (unsigned index = 0; index < 65536; ++index) {
+    const auto first = static_cast<unsigned char>(index);
+    const auto second = static_cast<unsigned char>(index >> 8);
+    FastTables::Entry& entry = tables.step[index];
+    if (!isLead(first)) {
+      entry = tables.single[first];
+    } else if (second == 0) {
+      entry = END_ENTRY;  // a NUL ends the input, also as a trail
+    } else {
+      entry = entryOf(unionKanji(first, second), FastTables::PAIR);
+    }
   }
 }
 
@@ -50,80 +75,41 @@ unsigned char* convertFast(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out) {
   constexpr std::uint64_t ONES = 0x0101010101010101u;
   constexpr std::uint64_t HIGH = 0x8080808080808080u;
-  constexpr std::uint64_t BELOW = 0x0E * ONES;  // 0x00, LF and CR all lie below 0x0E
+  constexpr std::uint64_t BELOW = 0x0E * ONES;  // NUL, LF and CR all lie below 0x0E
 
   const unsigned char* p = in;
   const unsigned char* const end = in + n;
-  if (state.ended) {
-    return out;
-  }
-  if (state.leadPending && p < end) {
-    state.leadPending = false;
-    const unsigned char trail = *p++;
-    if (trail == 0) {
+  if (!steps::startBlock(tables, state, p, end, out)) return out;
+  while (end - p >= 9) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    // Eight bytes in 0x0E..0x7F are copied as they are.
+    if (((word | ((word - BELOW) & ~word)) & HIGH) == 0) {
+      std::memcpy(out, p, 8);
+      out += 8;
+      p += 8;
+      continue;
+    }
+    const FastTables::Entry& entry = steps::stepAt(tables, p);
+    if ((entry.meta & FastTables::END) != 0) {
       state.ended = true;
       return out;
     }
-    const FastTables::Entry& entry = tables.pair[state.lead * 256u + trail];
-    std::memcpy(out, &entry, 4);
-    out += entry.length;
+    out = steps::put(out, entry);
+    p += steps::advanceOf(entry);
   }
-  while (p < end) {
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      // Eight bytes in 0x0E..0x7F are copied as they are.
-      if (((word | ((word - BELOW) & ~word)) & HIGH) == 0) {
-        std::memcpy(out, p, 8);
-        out += 8;
-        p += 8;
-        continue;
-      }
-      // Four two-byte characters: lead bytes at the even offsets, no NUL.
-      const unsigned leads =
-          tables.isLead[p[0]] & tables.isLead[p[2]] & tables.isLead[p[4]] & tables.isLead[p[6]];
-      if (leads == 0 || ((word - ONES) & ~word & HIGH) != 0) {
-        break;
-      }
-      const FastTables::Entry& e0 = tables.pair[p[0] * 256u + p[1]];
-      const FastTables::Entry& e1 = tables.pair[p[2] * 256u + p[3]];
-      const FastTables::Entry& e2 = tables.pair[p[4] * 256u + p[5]];
-      const FastTables::Entry& e3 = tables.pair[p[6] * 256u + p[7]];
-      std::memcpy(out, &e0, 4);
-      out += e0.length;
-      std::memcpy(out, &e1, 4);
-      out += e1.length;
-      std::memcpy(out, &e2, 4);
-      out += e2.length;
-      std::memcpy(out, &e3, 4);
-      out += e3.length;
-      p += 8;
-    }
-    if (p == end) {
-      break;
-    }
-    const unsigned char c = *p++;
-    const FastTables::Entry* entry = &tables.single[c];
-    if (entry->length == FastTables::LEAD) {
-      if (p == end) {
-        state.leadPending = true;
-        state.lead = c;
-        break;
-      }
-      const unsigned char trail = *p++;
-      if (trail == 0) {
-        state.ended = true;
-        break;
-      }
-      entry = &tables.pair[c * 256u + trail];
-    } else if (entry->length == FastTables::END) {
-      state.ended = true;
-      break;
-    }
-    std::memcpy(out, entry, 4);
-    out += entry->length;
-  }
-  return out;
+  return steps::finishBlock(tables, state, p, end, out);
 }
+
+std::vector<FastKernel> runnableKernels() {
+  std::vector<FastKernel> kernels = {{"portable", convertFast}};
+#ifdef PELMORA_X86_KERNELS
+  if (sse2Runs()) kernels.push_back({"sse2", convertSse2});
+  if (avx2Runs()) kernels.push_back({"avx2", convertAvx2});
+#endif
+  return kernels;
+}
+
+FastKernel fastestKernel() { return runnableKernels().back(); }
 
 }  // namespace pelmora

@@ -1,34 +1,61 @@
-// The fast path of the conversion: lookup tables built once from the loaded
-// tables and the line end, and the conversion that pelmora runs over them.
-// It gives the same bytes as convertReference (shiftJIStoUTF8.hpp), against
-// which it is tested. Nothing here does I/O.
+// The fast paths of the conversion: one lookup table built once from the
+// loaded tables and the line end, and the kernels that convert over it. Every
+// kernel gives the same bytes as convertReference (shiftJIStoUTF8.hpp),
+// against which each is tested. The portable kernel, convertFast, runs
+// everywhere; on x86 processors vector kernels (SSE2, AVX2) sit beside it in
+// files of their own, each compiled for its instruction set and used only
+// where the processor has it. Nothing here does I/O.
 #ifndef PELMORA_FASTCONVERSION_HPP
 #define PELMORA_FASTCONVERSION_HPP
 
 #include <cstddef>
+#include <vector>
 
 #include "shiftJIStoUTF8.hpp"
 
 namespace pelmora {
 
-// Every byte and every pair maps straight to its bytes.
 struct FastTables {
+  // What one step of the machine in its ground state writes and takes.
   struct Entry {
-    unsigned char bytes[3];
-    unsigned char length;  // 0..3, or one of the markers below
+    unsigned char bytes[3];  // the output, written as four bytes (the
+    unsigned char meta;      // fourth is overwritten by what follows)
   };
-  static constexpr unsigned char LEAD = 0x80;
-  static constexpr unsigned char END = 0x81;
+  static constexpr unsigned char LENGTH = 0x03;  // meta: output bytes, 0..3
+  static constexpr unsigned char PAIR = 0x04;    // meta: two input bytes taken
+  static constexpr unsigned char LEAD = 0x40;    // meta (single): a lead byte
+  static constexpr unsigned char END = 0x80;     // meta: a NUL, the input ends
+
+  // Indexed by the two bytes at the input position, the first in the low
+  // half: a lead byte's entry is its pair's, any other byte's is its own
+  // (repeated for every second byte). A NUL, first or as a trail, is END.
+  Entry step[65536];
+  // Indexed by one byte, for the last byte of a block: LEAD for a lead byte.
   Entry single[256];
-  Entry pair[65536];
-  unsigned char isLead[256];  // 1 for the lead bytes, else 0
+  bool lfPlain = false;  // the line end is "\n": an LF is copied as it is
+  bool crlf = false;     // the line end is "\r\n": CR LF is copied as it is
 };
 void buildFastTables(FastTables& tables, const char* lineEnd);
 
-// Runs of plain ASCII are copied eight bytes at a time and runs of two-byte
-// characters looked up four at a time. out needs outputRoom(n) bytes.
+// A conversion kernel: converts in[0..n) from the state, appends at out
+// (which needs outputRoom(n) bytes) and returns the new end.
+using ConvertFunction = unsigned char* (*)(const FastTables& tables, ConversionState& state,
+                                           const unsigned char* in, std::size_t n,
+                                           unsigned char* out);
+struct FastKernel {
+  const char* name;
+  ConvertFunction convert;
+};
+
+// The portable kernel: eight plain bytes at a time, every other character
+// one table step.
 unsigned char* convertFast(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out);
+
+// The kernels this processor can run, the portable one first, the fastest
+// last.
+std::vector<FastKernel> runnableKernels();
+FastKernel fastestKernel();
 
 }  // namespace pelmora
 

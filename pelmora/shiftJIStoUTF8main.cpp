@@ -10,6 +10,7 @@
 #include "conversionTable.hpp"
 #include "fastConversion.hpp"
 #include "settingKanji.hpp"
+#include "streamConversion.hpp"
 
 #ifndef PELMORA_FIXED_TABLE
 #error "PELMORA_FIXED_TABLE names the table's fixed location; the build sets it"
@@ -26,10 +27,6 @@ int _dowildcard = -1;
 namespace {
 
 using namespace pelmora;
-
-// The input is converted a block at a time, so memory stays small whatever
-// the input's size and inputs that cannot be measured (pipes) work too.
-constexpr std::size_t BLOCK = std::size_t{1} << 17;
 
 void guide(int withComments) { std::fputs(guideText(withComments).c_str(), stderr); }
 
@@ -57,25 +54,29 @@ int convert(const Invocation& run) {
   if (in == nullptr) {
     return fail(run.input);
   }
-  const std::unique_ptr<unsigned char[]> inBuffer(new (std::nothrow) unsigned char[BLOCK]);
-  if (!inBuffer) {
-    std::fputs("malloc( file_size + 1 )\n", stderr);
-    return 1;
-  }
-  const std::unique_ptr<unsigned char[]> outBuffer(
-      new (std::nothrow) unsigned char[outputRoom(BLOCK)]);
   const std::unique_ptr<FastTables> tables(new (std::nothrow) FastTables);
-  if (!outBuffer || !tables) {
+  if (!tables) {
     std::fputs("malloc( 2 * file_size + 1 )\n", stderr);
     return 1;
   }
   buildFastTables(*tables, run.lineEnd);
+  // The input is converted a block at a time, so memory stays small whatever
+  // its size, and inputs that cannot be measured (pipes) work too.
+  StreamConversion stream(*tables, fastestKernel(),
+                          [in](unsigned char* buffer, std::size_t room, bool& failed) {
+                            const std::size_t got = std::fread(buffer, 1, room, in);
+                            failed = std::ferror(in) != 0;
+                            return got;
+                          });
+  if (!stream.allocated()) {
+    std::fputs("malloc( file_size + 1 )\n", stderr);
+    return 1;
+  }
 
   // Every check that can end the run comes before the output is created: the
   // first block is read now, so an input that cannot be read (a directory on
   // some systems) leaves no empty output behind.
-  std::size_t got = std::fread(inBuffer.get(), 1, BLOCK, in);
-  if (std::ferror(in) != 0) {
+  if (!stream.readFirst()) {
     return fail(run.input);
   }
   if (outputIsInput(run.input, run.output)) {
@@ -85,25 +86,18 @@ int convert(const Invocation& run) {
   if (out == nullptr) {
     return fail(run.output);
   }
-
-  ConversionState state;
-  for (;;) {
-    unsigned char* end = convertFast(*tables, state, inBuffer.get(), got, outBuffer.get());
-    const auto length = static_cast<std::size_t>(end - outBuffer.get());
-    if (std::fwrite(outBuffer.get(), 1, length, out) != length) {
-      std::fclose(out);
-      return fail(run.output);
-    }
-    if (state.ended || got < BLOCK) {
-      break;
-    }
-    got = std::fread(inBuffer.get(), 1, BLOCK, in);
+  const StreamConversion::Outcome outcome =
+      stream.run([out](const unsigned char* data, std::size_t size) {
+        return std::fwrite(data, 1, size, out) == size;
+      });
+  if (outcome == StreamConversion::Outcome::WRITE_FAILED) {
+    std::fclose(out);
+    return fail(run.output);
   }
-  const bool readFailed = std::ferror(in) != 0;
   if (std::fclose(out) != 0) {
     return fail(run.output);
   }
-  if (readFailed) {
+  if (outcome == StreamConversion::Outcome::READ_FAILED) {
     return fail(run.input);
   }
   std::fclose(in);

@@ -82,38 +82,49 @@ const HexTable HEX;
 }  // namespace
 
 char* Dumper::format(const unsigned char* in, std::size_t n, char* out) {
+  if (done_) {
+    return out;
+  }
+  // How much of the block is shown: up to the line feed that completes the
+  // last line asked for, found first, so that the loops below test nothing
+  // per byte.
+  std::size_t take = n;
+  const unsigned char* p = in;
+  const unsigned char* const end = in + n;
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (lf == nullptr) {
+      break;
+    }
+    p = static_cast<const unsigned char*>(lf) + 1;
+    if (++lines_ == lineLimit_) {
+      take = static_cast<std::size_t>(p - in);
+      done_ = true;
+      break;
+    }
+  }
+  const auto value = [&out](unsigned char byte) {
+    std::memcpy(out, HEX.text[byte], 4);  // "XX " and one byte the next value overwrites
+    out += 3;
+  };
   std::size_t i = 0;
-  while (i < n && !done_) {
-    // The rest of the current row, or of the input if that is shorter.
-    std::size_t run = static_cast<std::size_t>(VALUES_PER_ROW - column_);
-    if (run > n - i) {
-      run = n - i;
-    }
-    // Stop after the line feed that completes the last requested line.
-    const void* lf = std::memchr(in + i, '\n', run);
-    bool last = false;
-    if (lf != nullptr) {
-      // A row holds few line feeds: count them, and cut the run at the one
-      // that reaches the limit.
-      for (std::size_t k = i; k < i + run; ++k) {
-        if (in[k] == '\n' && ++lines_ == lineLimit_) {
-          run = k - i + 1;
-          last = true;
-          break;
-        }
-      }
-    }
-    for (std::size_t k = 0; k < run; ++k) {
-      std::memcpy(out, HEX.text[in[i + k]], 4);
-      out += 3;
-    }
-    i += run;
-    column_ += static_cast<int>(run);
-    if (column_ == VALUES_PER_ROW) {
+  // The rest of the current row, then whole rows, then the start of one.
+  for (; i < take && column_ != 0; ++i) {
+    value(in[i]);
+    if (++column_ == VALUES_PER_ROW) {
       *out++ = '\n';
       column_ = 0;
     }
-    done_ = last;
+  }
+  for (; take - i >= VALUES_PER_ROW; i += VALUES_PER_ROW) {
+    for (std::size_t k = 0; k < VALUES_PER_ROW; ++k) {
+      value(in[i + k]);
+    }
+    *out++ = '\n';
+  }
+  for (; i < take; ++i) {
+    value(in[i]);
+    ++column_;
   }
   return out;
 }

@@ -17,23 +17,35 @@ namespace {
 
 using namespace pelmora;
 
-enum class Path {
-  WHOLE,  // shiftJIStoUTF8 over the NUL-terminated text
-  PLAIN,  // convertReference, block by block
-  FAST,   // convertFast, block by block
+// One way through the conversion: the whole text through shiftJIStoUTF8, or
+// block by block through convertReference or one of the fast kernels.
+struct Path {
+  std::string name;
+  ConvertFunction kernel;  // null: convertReference
+  bool whole;
 };
 
+// The plain paths and every kernel this processor runs.
+std::vector<Path> blockPaths() {
+  std::vector<Path> paths = {{"plain", nullptr, false}};
+  for (const FastKernel& kernel : runnableKernels()) {
+    paths.push_back({kernel.name, kernel.convert, false});
+  }
+  return paths;
+}
+const Path WHOLE = {"whole", nullptr, true};
+
 // The conversion of in through one path, fed in pieces cut at the given
-// offsets (the whole path takes the text in one piece).
-std::string convert(const std::string& in, const char* lineEnd, Path path,
+// offsets (the whole text takes it in one piece).
+std::string convert(const std::string& in, const char* lineEnd, const Path& path,
                     std::vector<std::size_t> cuts = {}) {
-  if (path == Path::WHOLE) {
+  if (path.whole) {
     std::vector<char> out(outputRoom(in.size()));
     shiftJIStoUTF8(in.c_str(), out.data(), lineEnd);
     return out.data();
   }
   std::unique_ptr<FastTables> tables;
-  if (path == Path::FAST) {
+  if (path.kernel != nullptr) {
     tables = std::make_unique<FastTables>();
     buildFastTables(*tables, lineEnd);
   }
@@ -42,12 +54,15 @@ std::string convert(const std::string& in, const char* lineEnd, Path path,
   std::size_t start = 0;
   cuts.push_back(in.size());
   for (const std::size_t cut : cuts) {
-    const auto* piece = reinterpret_cast<const unsigned char*>(in.data()) + start;
-    std::vector<unsigned char> out(outputRoom(cut - start));
-    unsigned char* end = path == Path::FAST
-                             ? convertFast(*tables, state, piece, cut - start, out.data())
-                             : convertReference(state, piece, cut - start, out.data(), lineEnd);
-    EXPECT_LE(static_cast<std::size_t>(end - out.data()), 3 * (cut - start));
+    // A block of its own, so that reads past its end show under sanitizers.
+    std::vector<unsigned char> piece(in.begin() + static_cast<std::ptrdiff_t>(start),
+                                     in.begin() + static_cast<std::ptrdiff_t>(cut));
+    std::vector<unsigned char> out(outputRoom(piece.size()));
+    unsigned char* end =
+        path.kernel != nullptr
+            ? path.kernel(*tables, state, piece.data(), piece.size(), out.data())
+            : convertReference(state, piece.data(), piece.size(), out.data(), lineEnd);
+    EXPECT_LE(static_cast<std::size_t>(end - out.data()), 3 * piece.size());
     result.append(reinterpret_cast<const char*>(out.data()),
                   static_cast<std::size_t>(end - out.data()));
     start = cut;
@@ -75,6 +90,12 @@ class Conversion : public ::testing::Test {
     clearKana();
   }
 };
+
+std::string repeat(const std::string& s, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += s;
+  return all;
+}
 
 struct Case {
   const char* name;
@@ -130,6 +151,30 @@ const std::vector<Case>& cases() {
        "\xe4\xba\x9c\xe3\x81\x82"},
       {"LongAsciiRunThenKanji", std::string(37, 'a') + "\x88\x9f" + std::string(19, 'b') + "\r\n",
        "\n", std::string(37, 'a') + "\xe4\xba\x9c" + std::string(19, 'b') + "\n"},
+      // Longer texts, for the kernels' 64-byte windows and their edges.
+      {"AsciiWindowsWithCrLf", repeat(std::string(60, 'a') + "\r\n", 5), "\n",
+       repeat(std::string(60, 'a') + "\n", 5)},
+      {"AsciiWindowsKeepCrLf", repeat(std::string(60, 'a') + "\r\n", 5), "\r\n",
+       repeat(std::string(60, 'a') + "\r\n", 5)},
+      {"CrLfAcrossAWindowEdge", std::string(63, 'a') + "\r\n" + std::string(200, 'b'), "\r\n",
+       std::string(63, 'a') + "\r\n" + std::string(200, 'b')},
+      {"LoneCrsAndLfsInLongText",
+       repeat(std::string(30, 'a') + "\r" + std::string(30, 'b') + "\n", 6), "\r\n",
+       repeat(std::string(30, 'a') + std::string(30, 'b') + "\r\n", 6)},
+      {"KanjiRunAcrossWindows",
+       std::string(50, 'a') + repeat("\x88\x9f", 70) + std::string(150, 'b'), "\n",
+       std::string(50, 'a') + repeat("\xe4\xba\x9c", 70) + std::string(150, 'b')},
+      {"PairAcrossAWindowEdge", std::string(63, 'a') + "\x88\x9f" + std::string(150, 'c'), "\n",
+       std::string(63, 'a') + "\xe4\xba\x9c" + std::string(150, 'c')},
+      {"LeadTakesAnAsciiTrailInLongText", std::string(70, 'a') + "\x88" + std::string(150, 'b'),
+       "\n", std::string(70, 'a') + std::string(149, 'b')},
+      {"NulInALongText", std::string(100, 'a') + std::string(1, '\0') + std::string(200, 'b'), "\n",
+       std::string(100, 'a')},
+      {"NulTrailInALongText",
+       std::string(100, 'a') + "\x88" + std::string(1, '\0') + std::string(200, 'b'), "\n",
+       std::string(100, 'a')},
+      {"KatakanaAndHighSinglesInLongText", repeat("ab\xb1\x80\xfd" + std::string(20, 'c'), 12),
+       "\n", repeat("ab\xef\xbd\xb1\x80\xfd" + std::string(20, 'c'), 12)},
   };
   return all;
 }
@@ -138,16 +183,15 @@ class Cases : public Conversion, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(Cases, WholeText) {
   const Case& c = GetParam();
-  EXPECT_EQ(convert(c.in, c.lineEnd, Path::WHOLE), c.out);
+  EXPECT_EQ(convert(c.in, c.lineEnd, WHOLE), c.out);
 }
 
 TEST_P(Cases, EveryPathCutAnywhere) {
   const Case& c = GetParam();
-  for (const Path path : {Path::PLAIN, Path::FAST}) {
-    EXPECT_EQ(convert(c.in, c.lineEnd, path), c.out) << "path " << static_cast<int>(path);
+  for (const Path& path : blockPaths()) {
+    EXPECT_EQ(convert(c.in, c.lineEnd, path), c.out) << path.name;
     for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
-      EXPECT_EQ(convert(c.in, c.lineEnd, path, {cut}), c.out)
-          << "path " << static_cast<int>(path) << ", cut at " << cut;
+      EXPECT_EQ(convert(c.in, c.lineEnd, path, {cut}), c.out) << path.name << ", cut at " << cut;
     }
   }
 }
@@ -179,8 +223,11 @@ TEST(ConversionDifferential, FastPathMatchesReference) {
     }
     std::string in;
     const std::size_t size = below(5000);
+    // Every kind of section; only ASCII lines (the kernels' whole-window
+    // paths); ASCII lines and runs of two-byte characters.
+    const unsigned kinds = round % 3 == 0 ? 6 : round % 3 == 1 ? 2 : 3;
     while (in.size() < size) {
-      switch (below(6)) {
+      switch (below(kinds)) {
         case 0:
           in.append(below(40), static_cast<char>('a' + below(26)));
           break;
@@ -211,10 +258,10 @@ TEST(ConversionDifferential, FastPathMatchesReference) {
     std::vector<std::size_t> cuts;
     for (std::size_t at = below(300); at < in.size(); at += 1 + below(300)) cuts.push_back(at);
     for (const char* lineEnd : {"\n", "\r\n"}) {
-      const std::string expected = convert(in, lineEnd, Path::WHOLE);
-      for (const Path path : {Path::PLAIN, Path::FAST}) {
-        EXPECT_EQ(convert(in, lineEnd, path), expected) << "round " << round;
-        EXPECT_EQ(convert(in, lineEnd, path, cuts), expected) << "round " << round;
+      const std::string expected = convert(in, lineEnd, WHOLE);
+      for (const Path& path : blockPaths()) {
+        EXPECT_EQ(convert(in, lineEnd, path), expected) << path.name << ", round " << round;
+        EXPECT_EQ(convert(in, lineEnd, path, cuts), expected) << path.name << ", round " << round;
       }
     }
     releaseTable();

@@ -1,0 +1,205 @@
+// The parts every fast kernel shares: the table step, the start and the end
+// of a block, and the walk over 64-byte windows that the vector kernels run
+// with their own masks and copies. Included by each kernel's file and
+// compiled there with that file's instruction set; everything here has
+// internal linkage, so no kernel's code can stand in for another's.
+#ifndef PELMORA_FASTSTEPS_HPP
+#define PELMORA_FASTSTEPS_HPP
+
+#include <cstdint>
+#include <cstring>
+
+#include "fastConversion.hpp"
+
+namespace pelmora {
+namespace steps {
+
+using Entry = FastTables::Entry;
+
+// The entry for the two bytes at p (p[1] must be readable).
+static inline const Entry& stepAt(const FastTables& tables, const unsigned char* p) {
+  return tables.step[p[0] | (static_cast<unsigned>(p[1]) << 8)];
+}
+
+static inline unsigned char* put(unsigned char* out, const Entry& entry) {
+  std::memcpy(out, &entry, 4);
+  return out + (entry.meta & FastTables::LENGTH);
+}
+
+static inline unsigned advanceOf(const Entry& entry) {
+  return (entry.meta & FastTables::PAIR) != 0 ? 2u : 1u;
+}
+
+// A lead byte left pending by the previous block takes the first byte here.
+// Returns false when the input has ended (a NUL, now or before).
+static inline bool startBlock(const FastTables& tables, ConversionState& state,
+                              const unsigned char*& p, const unsigned char* end,
+                              unsigned char*& out) {
+  if (state.ended) return false;
+  if (state.leadPending && p < end) {
+    state.leadPending = false;
+    const unsigned char pair[2] = {state.lead, *p++};
+    const Entry& entry = stepAt(tables, pair);
+    if ((entry.meta & FastTables::END) != 0) {
+      state.ended = true;
+      return false;
+    }
+    out = put(out, entry);
+  }
+  return true;
+}
+
+// The last bytes of a block, one step at a time, never reading past end.
+static inline unsigned char* finishBlock(const FastTables& tables, ConversionState& state,
+                                         const unsigned char* p, const unsigned char* end,
+                                         unsigned char* out) {
+  while (p < end) {
+    const Entry& entry = end - p >= 2 ? stepAt(tables, p) : tables.single[*p];
+    if ((entry.meta & FastTables::END) != 0) {
+      state.ended = true;
+      return out;
+    }
+    if ((entry.meta & FastTables::LEAD) != 0) {
+      state.leadPending = true;  // the last byte: its trail is in the next block
+      state.lead = *p;
+      return out;
+    }
+    out = put(out, entry);
+    p += advanceOf(entry);
+  }
+  return out;
+}
+
+// The classes of the 64 bytes of a window, a bit per byte.
+struct Masks {
+  std::uint64_t high;  // 0x80 and above
+  std::uint64_t lead;  // lead-class bytes: 0x81..0xA0, 0xE0..0xFC
+  std::uint64_t nul;
+  std::uint64_t cr;
+  std::uint64_t lf;
+};
+
+// The lead bytes among a window's lead-class bytes, for a window that starts
+// in the ground state: in a run of lead-class bytes the first is a lead, the
+// next its trail, and so on. A run that starts at an even position has its
+// leads at the even positions, one that starts at an odd position at the
+// odd ones. Adding a run's lowest bit to it clears the whole run, so adding
+// the even starts leaves exactly the runs with odd starts.
+static inline std::uint64_t leadsOf(std::uint64_t candidates) {
+  constexpr std::uint64_t EVEN = 0x5555555555555555u;
+  const std::uint64_t starts = candidates & ~(candidates << 1);
+  const std::uint64_t oddRuns = (candidates + (starts & EVEN)) & candidates;
+  const std::uint64_t evenRuns = candidates & ~oddRuns;
+  return (evenRuns & EVEN) | (oddRuns & ~EVEN);
+}
+
+// The walk over 64-byte windows, for a kernel whose Ops give:
+//   static Masks masks(const unsigned char* p): the classes of p[0..64);
+//   static void copy64(unsigned char* out, const unsigned char* in);
+//   static void copy32(unsigned char* out, const unsigned char* in);
+//   static void copyRun(unsigned char* out, const unsigned char* in, unsigned n):
+//     at least n bytes (n <= 64), in stores of the kernel's width;
+//   static unsigned char* dropCrs(unsigned char* out, const unsigned char* in,
+//     std::uint64_t crs): the window without its CRs, or nullptr when the
+//     kernel has no such shortcut;
+//   static unsigned char* eightPairs(const FastTables&, const unsigned char* in,
+//     unsigned char* out): the eight pairs at in when each converts to three
+//     bytes (24 bytes written, up to 32 stored), else nullptr.
+// A window without high bytes, NUL, CR (and LF, unless LF is the line end) is
+// copied whole; so is one whose only line ends are CR LF pairs when CR LF is
+// the line end. Otherwise the window's events (its lead bytes, the other
+// bytes that are not copied as they are, but never a trail) are found from
+// the masks, each takes one table step, and the plain runs between them are
+// copied. Where each event is and how far it reaches comes from the masks
+// alone, so the table lookups do not wait on one another. A pair whose lead
+// is the window's last byte carries the next window one byte further. The
+// walk stops at a NUL, and 128 bytes before the end, so that no load or copy
+// reaches past it; finishBlock does the rest, step by step.
+template <class Ops>
+unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
+                           const unsigned char* in, std::size_t n, unsigned char* out) {
+  const unsigned char* p = in;
+  const unsigned char* const end = in + n;
+  if (!startBlock(tables, state, p, end, out)) return out;
+  constexpr std::size_t MARGIN = 128;
+  while (static_cast<std::size_t>(end - p) >= MARGIN) {
+    const Masks masks = Ops::masks(p);
+    const std::uint64_t lineEvents = masks.cr | (tables.lfPlain ? 0 : masks.lf);
+    if ((masks.high | masks.nul | lineEvents) == 0) {
+      Ops::copy64(out, p);
+      out += 64;
+      p += 64;
+      continue;
+    }
+    if ((masks.high | masks.nul) == 0) {
+      // CR LF pairs wholly inside the window, and CR LF the line end.
+      if (tables.crlf && masks.lf == masks.cr << 1 && (masks.cr >> 63) == 0) {
+        Ops::copy64(out, p);
+        out += 64;
+        p += 64;
+        continue;
+      }
+      if (tables.lfPlain) {
+        unsigned char* shorter = Ops::dropCrs(out, p, masks.cr);
+        if (shorter != nullptr) {
+          out = shorter;
+          p += 64;
+          continue;
+        }
+      }
+    }
+    // A NUL, in the window or as the trail of its last byte, ends the input:
+    // the rest goes step by step, and the events below need not look for it.
+    if (masks.nul != 0 || p[64] == 0) break;
+    const std::uint64_t leads = leadsOf(masks.lead);
+    const std::uint64_t trails = leads << 1;
+    std::uint64_t events = (leads | masks.high | lineEvents) & ~trails;
+    unsigned done = 0;  // the window's bytes before this are converted
+    while (events != 0) {
+      const auto at = static_cast<unsigned>(__builtin_ctzll(events));
+      // The plain run before the event, often empty: one store of 32 bytes
+      // whatever its length, so that no branch has to guess it.
+      Ops::copy32(out, p + done);
+      if (at - done > 32) Ops::copyRun(out + 32, p + done + 32, at - done - 32);
+      out += at - done;
+      // Eight pairs in a row whose characters all take three bytes, where
+      // the kernel has a way to look them up together.
+      if (at <= 48 && (leads >> at & 0x5555) == 0x5555) {
+        unsigned char* after = Ops::eightPairs(tables, p + at, out);
+        if (after != nullptr) {
+          out = after;
+          done = at + 16;
+          events = done < 64 ? events & (~std::uint64_t{0} << done) : 0;
+          continue;
+        }
+      }
+      // Four pairs in a row, the common case of Japanese text: four lookups
+      // at once.
+      if (at <= 56 && (leads >> at & 0x55) == 0x55) {
+        const Entry& e0 = stepAt(tables, p + at);
+        const Entry& e1 = stepAt(tables, p + at + 2);
+        const Entry& e2 = stepAt(tables, p + at + 4);
+        const Entry& e3 = stepAt(tables, p + at + 6);
+        out = put(put(put(put(out, e0), e1), e2), e3);
+        done = at + 8;
+        events = done < 64 ? events & (~std::uint64_t{0} << done) : 0;
+        continue;
+      }
+      events &= events - 1;
+      out = put(out, stepAt(tables, p + at));
+      done = at + 1 + static_cast<unsigned>(leads >> at & 1);
+    }
+    if (done < 64) {
+      Ops::copyRun(out, p + done, 64 - done);
+      out += 64 - done;
+      done = 64;
+    }
+    p += done;
+  }
+  return finishBlock(tables, state, p, end, out);
+}
+
+}  // namespace steps
+}  // namespace pelmora
+
+#endif
