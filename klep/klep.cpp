@@ -53,6 +53,18 @@ int listFailed() {
   return 1;
 }
 
+// A list cut short could end inside a name, and a batch file that deletes
+// what it lists would then delete a file whose name is a prefix of that one:
+// after a failed write or close the list is left empty, which deletes
+// nothing.
+int listWriteFailed() {
+  std::FILE* empty = std::fopen(LIST_FILE, "wb");
+  if (empty != nullptr) {
+    std::fclose(empty);
+  }
+  return listFailed();
+}
+
 int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
   std::FILE* list = std::fopen(LIST_FILE, "wb");  // CR LF written by listLine
   if (list == nullptr) {
@@ -79,7 +91,7 @@ int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
     } while (written && findNext(*search, record));
   }
   if (std::fclose(list) != 0 || !written) {
-    return listFailed();
+    return listWriteFailed();
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "commandLine.hpp"
 #include "conversionTable.hpp"
 #include "fastConversion.hpp"
+#include "outputCheck.hpp"
 #include "settingKanji.hpp"
 #include "streamConversion.hpp"
 
@@ -35,15 +36,24 @@ int fail(const char* text) {
   return 1;
 }
 
-// An existing regular output file that is the input under another name (the
-// same path, a link to it): opening it for writing would empty the input.
-bool outputIsInput(const char* input, const char* output) {
+// What opening the output will do: create a file, or empty a regular one,
+// which a failed run then removes; anything else there (a device, a pipe, a
+// symbolic link) is written into and never removed.
+bool removableOutput(const char* output) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_regular_file(fs::status(output, ec))) {
-    return false;
+  const fs::file_status there = fs::symlink_status(output, ec);
+  return there.type() == fs::file_type::not_found || there.type() == fs::file_type::regular;
+}
+
+// A failed run leaves no half-written output behind.
+int failAfterOutput(const char* text, const char* output, bool removable) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (removable && fs::symlink_status(output, ec).type() == fs::file_type::regular) {
+    std::remove(output);
   }
-  return fs::equivalent(input, output, ec);
+  return fail(text);
 }
 
 int convert(const Invocation& run) {
@@ -82,6 +92,7 @@ int convert(const Invocation& run) {
   if (outputIsInput(run.input, run.output)) {
     return fail(run.output);
   }
+  const bool removable = removableOutput(run.output);
   std::FILE* out = std::fopen(run.output, "wb");
   if (out == nullptr) {
     return fail(run.output);
@@ -92,13 +103,13 @@ int convert(const Invocation& run) {
       });
   if (outcome == StreamConversion::Outcome::WRITE_FAILED) {
     std::fclose(out);
-    return fail(run.output);
+    return failAfterOutput(run.output, run.output, removable);
   }
   if (std::fclose(out) != 0) {
-    return fail(run.output);
+    return failAfterOutput(run.output, run.output, removable);
   }
   if (outcome == StreamConversion::Outcome::READ_FAILED) {
-    return fail(run.input);
+    return failAfterOutput(run.input, run.output, removable);
   }
   std::fclose(in);
   releaseTable();

@@ -62,16 +62,18 @@ int dump(const Invocation& run) {
   while (!dumper.done()) {
     errno = 0;
     const std::size_t got = std::fread(in.get(), 1, BLOCK, file);
-    if (got == 0 && std::ferror(file) != 0) {
-      // A read error is reported like a failed open.
-      const int error = errno != 0 ? errno : EIO;
-      std::fclose(file);
-      return openFailed(run.fileName, error);
-    }
+    const int readError = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
     char* end = dumper.format(in.get(), got, out.get());
     const auto length = static_cast<std::size_t>(end - out.get());
     if (std::fwrite(out.get(), 1, length, stdout) != length) {
       return writeFailed(errno);
+    }
+    if (readError != 0 && !dumper.done()) {
+      // What was read is shown; the error, also after some bytes, is
+      // reported like a failed open.
+      std::fclose(file);
+      std::fflush(stdout);
+      return openFailed(run.fileName, readError);
     }
     if (got < BLOCK) {
       break;  // the end of the file

@@ -273,6 +273,19 @@ TEST_F(Klep, PatternFileThatCannotBeOpened) {
   }
 }
 
+TEST_F(Klep, ListCutShortIsLeftEmpty) {
+  KIT_SKIP_ON_WINDOWS("a file-size limit");
+  // 40 names of 30 bytes: more than the 200 bytes the list may grow to.
+  for (int i = 0; i < 40; ++i)
+    file("err" + std::string(20, 'x') + std::to_string(100 + i) + ".txt");
+  kit::test::RunOptions options;
+  options.fileSizeLimit = 200;
+  const RunResult r = kit::test::runIn(dir.path(), KLEP_EXE, {}, options);
+  EXPECT_EQ(r.err, "remove_e.txt\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(list(), "");
+}
+
 TEST_F(Klep, ListThatCannotBeWritten) {
   file("a.tmp");
   fs::create_directory(dir / "remove_e.txt");

@@ -246,6 +246,70 @@ TEST_F(Pelmora, ContentEdgeCases) {
   }
 }
 
+// The files in the directory, with the output's fate after a failed run.
+TEST_F(Pelmora, FailedRunLeavesNoHalfWrittenOutput) {
+  KIT_SKIP_ON_WINDOWS("a file-size limit and a preloaded read shim");
+  const std::string big = std::string(1 << 20, 'a') + "\n";
+  writeFile(dir / "big.txt", big);
+  RunOptions full;  // writes past 64 KiB fail with EFBIG
+  full.fileSizeLimit = 1 << 16;
+  // A new output, and an existing one that the run empties: both removed.
+  RunResult r = pelmora({"-LF", "big.txt", "new.txt"}, full);
+  EXPECT_EQ(r.err, loaderMiss() + "new.txt\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "new.txt"));
+  writeFile(dir / "old.txt", "old contents");
+  r = pelmora({"-LF", "big.txt", "old.txt"}, full);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "old.txt"));
+  // Through a symbolic link: the link is never removed.
+  writeFile(dir / "target.txt", "");
+  fs::create_symlink("target.txt", dir / "link.txt");
+  r = pelmora({"-LF", "big.txt", "link.txt"}, full);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  // A read error after the output was created: the input is named, and the
+  // output is gone.
+  if (!std::string(KIT_FAIL_READ_SHIM).empty()) {
+    RunOptions failing;
+    // The table takes the first five reads (16 KiB each), the input the
+    // next: the ninth is the input's fourth block.
+    failing.environment = kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 9);
+    r = pelmora({"-LF", "big.txt", "read.txt"}, failing);
+    EXPECT_EQ(r.err, loaderMiss() + "big.txt\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(dir / "read.txt"));
+  }
+}
+
+TEST_F(Pelmora, OutputThatIsTheInputsBlockDeviceIsRefused) {
+  KIT_SKIP_ON_WINDOWS("block devices");
+  // A loop device over a file of this test, and a second device node for it.
+  // CR LF lines, which the conversion would shorten if it wrote over them.
+  std::string disk;
+  while (disk.size() < (1 << 16)) disk += "ab\r\n";
+  writeFile(dir / "disk.img", disk);
+  const RunResult attach =
+      kit::test::run("/sbin/losetup", {"--find", "--show", (dir / "disk.img").string()}, {});
+  if (attach.status != 0) GTEST_SKIP() << "no loop device here (losetup: " << attach.err << ")";
+  const std::string device = attach.out.substr(0, attach.out.find('\n'));
+  struct Detach {
+    std::string device;
+    ~Detach() { kit::test::run("/sbin/losetup", {"--detach", device}, {}); }
+  } detach{device};
+  const RunResult node = kit::test::run("/bin/sh",
+                                        {"-c", "mknod \"$1\" b $(stat -c '0x%t 0x%T' \"$2\")", "sh",
+                                         (dir / "other-node").string(), device},
+                                        {});
+  ASSERT_EQ(node.status, 0) << node.err;
+  for (const std::string& output : {device, (dir / "other-node").string()}) {
+    const RunResult r = pelmora({"-LF", device, output});
+    EXPECT_EQ(r.err, loaderMiss() + output + "\n");
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_EQ(readFile(dir / "disk.img"), disk);
+}
+
 TEST_F(Pelmora, FailedWriteIsReported) {
   if (!fs::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full here";

@@ -1,5 +1,6 @@
 #include "process.hpp"
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -48,6 +49,15 @@ std::string withoutWineLines(const std::string& text, const std::string& program
 }
 
 }  // namespace
+
+std::vector<std::string> failingReadEnvironment(const std::string& shim, int n) {
+  // A program built with AddressSanitizer wants its run-time loaded first;
+  // the shim comes before it here, which is harmless.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {
+      "LD_PRELOAD=" + shim, "KIT_FAIL_READ=" + std::to_string(n),
+      std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+}
 
 RunResult runIn(const std::filesystem::path& dir, const std::string& program,
                 const std::vector<std::string>& args, RunOptions options) {

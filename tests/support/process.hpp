@@ -23,6 +23,11 @@ struct RunOptions {
   std::filesystem::path cwd;             // empty: the test's own directory
   std::optional<std::string> stdinData;  // fed through a pipe; none: an empty input
   std::string stdoutFile;                // non-empty: standard output goes to this file
+  // POSIX only: variables added to the environment ("NAME=value"), and a
+  // limit on the size of the files the program writes (0: none), past which
+  // its writes fail with EFBIG.
+  std::vector<std::string> environment;
+  unsigned long fileSizeLimit = 0;
 };
 
 // The program's streams as they are, byte for byte.
@@ -34,6 +39,11 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
 // LF-ended expectations hold on every platform.
 RunResult runIn(const std::filesystem::path& dir, const std::string& program,
                 const std::vector<std::string>& args, RunOptions options = {});
+
+// The environment that preloads the read-failure shim (failRead.cpp, built
+// at shim) into a program, so that its nth read of a file returns half a
+// block and fails with EIO.
+std::vector<std::string> failingReadEnvironment(const std::string& shim, int n);
 
 // A named pipe that a program under test opens by its name, for inputs and
 // outputs larger than the test's disk or memory: a FIFO in a directory, or

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,8 +82,34 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   }
   argv.push_back(nullptr);
 
+  // The environment, with the options' variables in place of any of the
+  // same name.
+  std::vector<std::string> environment = options.environment;
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& extra : environment) replaced = replaced || extra.rfind(name, 0) == 0;
+    if (!replaced) envp.push_back(*e);
+  }
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  // A file-size limit is inherited by the child; the test's own process
+  // writes no regular file meanwhile. SIGXFSZ is ignored, so that a write
+  // past the limit fails with EFBIG instead of ending the program.
+  rlimit saved{};
+  if (options.fileSizeLimit != 0) {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = options.fileSizeLimit;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    signal(SIGXFSZ, SIG_IGN);
+  }
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  if (options.fileSizeLimit != 0) setrlimit(RLIMIT_FSIZE, &saved);
   posix_spawn_file_actions_destroy(&actions);
   check(rc, ("posix_spawn " + program).c_str());
   in.closeEnd(0);

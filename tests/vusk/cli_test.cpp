@@ -126,6 +126,28 @@ TEST_F(Vusk, FailedWriteIsReported) {
   }
 }
 
+TEST_F(Vusk, ReadErrorAfterSomeBytesIsReported) {
+  if (std::string(KIT_FAIL_READ_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
+  // 200,000 bytes of short lines: the second read of 64 KiB gets half of its
+  // block, then fails.
+  std::string in;
+  while (in.size() < 200000) in += "abc\n";
+  writeFile(dir / "lines.txt", in);
+  RunOptions options;
+  options.environment = kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 2);
+  const RunResult r = vusk({"-m999999", "lines.txt"}, options);
+  EXPECT_EQ(r.err, "lines.txt: " + reason(EIO) + "\n");
+  EXPECT_EQ(r.status, 1);
+  // What was read before the error is shown: a block and a half.
+  EXPECT_EQ(r.out.size(), 3 * 98304 + 98304 / 20);
+  // A read whose bytes hold the lines asked for has read enough: its error
+  // lies beyond what is shown.
+  options.environment = kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 1);
+  const RunResult done = vusk({"-m2", "lines.txt"}, options);
+  EXPECT_EQ(done.out, "61 62 63 0A 61 62 63 0A ");
+  EXPECT_EQ(done.status, 0);
+}
+
 TEST_F(Vusk, RowsOfTwentyAcrossBlocks) {
   // Larger than one read; one line, so all of it is shown.
   std::string in;

@@ -1,0 +1,24 @@
+// The output check on POSIX systems: stat's device and inode numbers, and a
+// block device's own number.
+#include <sys/stat.h>
+
+#include "outputCheck.hpp"
+
+namespace pelmora {
+
+bool outputIsInput(const char* input, const char* output) {
+  struct stat out;
+  struct stat in;
+  if (stat(output, &out) != 0 || stat(input, &in) != 0) {
+    return false;
+  }
+  if (S_ISREG(out.st_mode)) {
+    return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+  }
+  if (S_ISBLK(out.st_mode)) {
+    return S_ISBLK(in.st_mode) && in.st_rdev == out.st_rdev;
+  }
+  return false;
+}
+
+}  // namespace pelmora
