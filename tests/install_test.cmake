@@ -19,7 +19,8 @@ run(${CMAKE_COMMAND} --build "${WORK}/build" --parallel 2)
 run(${CMAKE_COMMAND} --install "${WORK}/build")
 
 foreach(installed bin/pelmora bin/klep bin/vusk share/pelmora-C/conversionTable.bin
-                  share/man/man1/pelmora.1 share/man/man1/klep.1 share/man/man1/vusk.1)
+                  share/man/man1/pelmora.1.gz share/man/man1/klep.1.gz share/man/man1/vusk.1.gz
+                  share/doc/pelmora-kit/copyright share/doc/pelmora-kit/changelog.gz)
   if(NOT EXISTS "${prefix}/${installed}")
     message(FATAL_ERROR "not installed: ${installed}")
   endif()

@@ -6,11 +6,18 @@
 #                                default build/release)
 set -eu
 cd "$(dirname "$0")/.."
+sh tools/prereqs.sh git clang-tidy clang-format
 build=${1:-build/release}
 [ -f "$build/compile_commands.json" ] || cmake --preset release >/dev/null
 files=$(git ls-files 'pelmora/*.cpp' 'klep/*.cpp' 'vusk/*.cpp' 'tools/*.cpp' 'fuzz/*.cpp' 'tests/*.cpp' |
         grep -v '_win32\.cpp$')
 clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.hpp')
+# Only the findings: clang-tidy's count of the warnings it filtered is noise.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
 # shellcheck disable=SC2086
-clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option $files
+clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option $files > "$log" 2>&1 || status=$?
+grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$log" || true
+[ "$status" = 0 ] || exit "$status"
 echo "lint: clean"

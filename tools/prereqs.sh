@@ -1,10 +1,15 @@
 #!/bin/sh
 # Makes sure what the kit's build needs is here: cmake, g++, make and
-# GoogleTest's sources. As root, missing packages are installed with apt-get;
+# (unless --no-googletest) GoogleTest's sources, and any package named. As root, missing packages are installed with apt-get;
 # otherwise the apt-get line to run is printed and the script fails.
-#   tools/prereqs.sh [extra-package...]
+#   tools/prereqs.sh [--no-googletest] [extra-package...]
 set -eu
 
+googletest=yes
+if [ "${1:-}" = --no-googletest ]; then
+  googletest=no
+  shift
+fi
 missing=""
 need() { # need PACKAGE TEST...
   pkg=$1; shift
@@ -13,7 +18,7 @@ need() { # need PACKAGE TEST...
 need cmake command -v cmake
 need g++ command -v g++
 need make command -v make
-need googletest test -f /usr/src/googletest/CMakeLists.txt
+[ "$googletest" = no ] || need googletest test -f /usr/src/googletest/CMakeLists.txt
 for pkg in "$@"; do
   need "$pkg" dpkg -s "$pkg"
 done

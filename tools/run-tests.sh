@@ -3,7 +3,7 @@
 # errors.
 set -eu
 cd "$(dirname "$0")/.."
-sh tools/prereqs.sh
+sh tools/prereqs.sh groff mandoc  # the manual pages' tests
 preset=release
 if [ "${CI:-}" = true ]; then preset=ci; fi
 cmake --preset "$preset"

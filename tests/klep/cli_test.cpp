@@ -273,6 +273,28 @@ TEST_F(Klep, PatternFileThatCannotBeOpened) {
   }
 }
 
+// The README's Linux line that removes what klep listed, run as a user runs
+// it, over names with blanks, quotes, a leading "-" and a CR inside.
+TEST_F(Klep, ReadmeRemovalRecipeRemovesExactlyTheListedNames) {
+  KIT_SKIP_ON_WINDOWS("the Linux recipe");
+  const std::vector<std::string> listed = {"tab one.csv", "tab'q\".csv", "tab\rcr.csv", "-x.tmp",
+                                           "err-1.txt"};
+  const std::vector<std::string> kept = {"keep.txt", "tab", "one.csv", "-x", "tab'q\""};
+  for (const std::string& name : listed) file(name);
+  for (const std::string& name : kept) file(name);
+  expectSuccess(klep({}));
+  const kit::test::RunResult removed = kit::test::run(
+      "/bin/sh", {"-c", "sed 's/\\r$//' remove_e.txt | xargs -r -d '\\n' rm -f --"},
+      [&] {
+        kit::test::RunOptions options;
+        options.cwd = dir.path();
+        return options;
+      }());
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  for (const std::string& name : listed) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
 TEST_F(Klep, ListCutShortIsLeftEmpty) {
   KIT_SKIP_ON_WINDOWS("a file-size limit");
   // 40 names of 30 bytes: more than the 200 bytes the list may grow to.
