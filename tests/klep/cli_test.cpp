@@ -284,8 +284,7 @@ TEST_F(Klep, ReadmeRemovalRecipeRemovesExactlyTheListedNames) {
   for (const std::string& name : kept) file(name);
   expectSuccess(klep({}));
   const kit::test::RunResult removed = kit::test::run(
-      "/bin/sh", {"-c", "sed 's/\\r$//' remove_e.txt | xargs -r -d '\\n' rm -f --"},
-      [&] {
+      "/bin/sh", {"-c", "sed 's/\\r$//' remove_e.txt | xargs -r -d '\\n' rm -f --"}, [&] {
         kit::test::RunOptions options;
         options.cwd = dir.path();
         return options;
