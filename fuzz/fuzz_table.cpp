@@ -1,8 +1,9 @@
-// The table loader over arbitrary file bytes, fed whole and in two pieces,
-// against a plain model of the file format written here: both tables hold
-// exactly the model's bytes, lookups at and past the table's ends are right,
-// and the cut changes nothing. The fast tables are not
-// built, so that each input is cheap.
+// The table loader over arbitrary file bytes, fed in two pieces cut where the
+// input says, against a plain model of the file format written here: both
+// tables hold exactly the model's bytes, and lookups at and past the table's
+// ends are right. No fast table is built and the table is allocated once, so
+// that each input is cheap; a kilobyte of input (-max_len=1024, as CI runs
+// it) holds sixteen lines of 63 bytes, more than the format needs.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +67,10 @@ std::map<std::size_t, std::string> model(const std::uint8_t* data, std::size_t s
 void loadAndCheck(const std::uint8_t* data, std::size_t size, std::size_t cut,
                   const std::map<std::size_t, std::string>& expected) {
   static const std::vector<char> zeros(TABLE_SIZE);
-  clearKana();
-  if (!allocateTable()) std::abort();
+  // One table for the whole run, allocated (all zero) once: each check
+  // below leaves it all zero again, as a fresh one.
+  static const bool allocated = allocateTable();
+  if (!allocated) std::abort();
   TableReader reader;
   reader.feed(data, cut);
   reader.feed(data + cut, size - cut);
@@ -87,15 +90,13 @@ void loadAndCheck(const std::uint8_t* data, std::size_t size, std::size_t cut,
       std::memcmp(kana, zeros.data(), sizeof kana) != 0) {
     std::abort();
   }
-  releaseTable();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto expected = model(data, size);
-  loadAndCheck(data, size, size, expected);
-  // Bytes in any two pieces load the same tables.
-  loadAndCheck(data, size, size == 0 ? 0 : data[0] % (size + 1), expected);
+  // The bytes in two pieces, cut where the first byte says (the whole file
+  // in one piece among them): the reader must not care where blocks end.
+  loadAndCheck(data, size, size == 0 ? 0 : data[0] % (size + 1), model(data, size));
   return 0;
 }
