@@ -1,13 +1,17 @@
-// Writes conversionTable.bin for pelmora from the C library's CP932 decoder
-// (the Windows Shift_JIS mapping): one line per half-width katakana byte
-// 0xA1..0xDF ("<byte>,<UTF-8>") and one per two-byte code 0x8140..0xFCFC that
-// decodes to one character ("<lead><trail>,<UTF-8>"), in code order, each
-// line ended by CR LF.
+// Writes a conversion table for pelmora from the C library's iconv decoder
+// of a Shift_JIS charset (by default CP932, the Windows mapping): one line per
+// half-width katakana byte 0xA1..0xDF ("<byte>,<UTF-8>") and one per
+// two-byte code 0x8140..0xFCFC ("<lead><trail>,<UTF-8>") that decodes to one
+// character of at most three UTF-8 bytes, in code order, each line ended by
+// CR LF. Codes that decode to more than one character, or to a character of
+// four bytes, cannot be a table entry: they are left out and counted on the
+// standard error stream.
 //
-//   maketable OUTPUT          writes the table to OUTPUT
-//   maketable --check TABLE   exit 0 when TABLE holds exactly what would be
-//                             written, 1 when it differs
-// Exit status 77 when iconv has no CP932 decoder, 1 on any other failure.
+//   maketable OUTPUT [CHARSET]          writes the table to OUTPUT
+//   maketable --check TABLE [CHARSET]   exit 0 when TABLE holds exactly what
+//                                       would be written, 1 when it differs
+// A charset iconv lacks is refused with status 1 (77 with --check, so that
+// the test that runs it is skipped), any other failure gives status 1.
 #include <iconv.h>
 
 #include <cerrno>
@@ -18,39 +22,39 @@
 
 namespace {
 
-constexpr int NO_CP932 = 77;
+constexpr int NO_CHARSET = 77;
 
-// The UTF-8 bytes of one CP932 character, or "" when it decodes to nothing,
-// to more than one character or to more than three bytes.
-std::string decode(iconv_t cd, const std::string& sjis) {
+enum class Decoded { CHARACTER, UNMAPPED, UNFIT };
+
+// The UTF-8 bytes of one character of the charset: a single code point of
+// at most three bytes that the loader can store (no NUL, LF, CR or Ctrl-Z).
+Decoded decode(iconv_t cd, const std::string& sjis, std::string& utf8) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   std::string in = sjis;
-  char out[16];
+  char out[32];
   char* inPtr = in.data();
   std::size_t inLeft = in.size();
   char* outPtr = out;
   std::size_t outLeft = sizeof out;
   if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
-      inLeft != 0) {
-    return "";
+      inLeft != 0 || outPtr == out) {
+    return Decoded::UNMAPPED;
   }
-  std::string utf8(out, static_cast<std::size_t>(outPtr - out));
-  if (utf8.empty() || utf8.size() > 3) {
-    return "";
+  utf8.assign(out, static_cast<std::size_t>(outPtr - out));
+  std::size_t codePoints = 0;
+  for (const char c : utf8) {
+    codePoints += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1u : 0u;
   }
-  // A single code point: one lead byte, the rest continuation bytes.
-  for (std::size_t i = 1; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-      return "";
-    }
+  if (codePoints != 1 || utf8.size() > 3) {
+    return Decoded::UNFIT;
   }
   for (const char c : utf8) {
     // The loader ends a value at NUL and a line at LF, CR LF or Ctrl-Z.
     if (c == '\0' || c == '\n' || c == '\r' || c == 0x1A) {
-      return "";
+      return Decoded::UNMAPPED;
     }
   }
-  return utf8;
+  return Decoded::CHARACTER;
 }
 
 bool isLead(unsigned c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
@@ -58,24 +62,35 @@ bool isLead(unsigned c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool check = argc == 3 && std::string(argv[1]) == "--check";
-  if (argc != 2 && !check) {
-    std::fputs("usage: maketable OUTPUT | maketable --check TABLE\n", stderr);
+  const bool check = argc >= 3 && argc <= 4 && std::string(argv[1]) == "--check";
+  if (!check && (argc < 2 || argc > 3)) {
+    std::fputs("usage: maketable OUTPUT [CHARSET] | maketable --check TABLE [CHARSET]\n", stderr);
     return 1;
   }
-  iconv_t cd = iconv_open("UTF-8", "CP932");
+  const char* charset = check ? (argc == 4 ? argv[3] : "CP932") : (argc == 3 ? argv[2] : "CP932");
+  iconv_t cd = iconv_open("UTF-8", charset);
   if (cd ==
       reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's error value
-    std::fputs("maketable: iconv has no CP932 decoder\n", stderr);
-    return NO_CP932;
+    std::fprintf(stderr, "maketable: the C library's iconv has no %s decoder\n", charset);
+    return check ? NO_CHARSET : 1;
   }
   std::string table;
-  for (unsigned k = 0xA1; k <= 0xDF; ++k) {
-    const std::string key(1, static_cast<char>(k));
-    const std::string value = decode(cd, key);
-    if (!value.empty()) {
-      table.append(key).append(",").append(value).append("\r\n");
+  unsigned unfit = 0;
+  const auto add = [&](const std::string& key, const std::string& separator) {
+    std::string value;
+    switch (decode(cd, key, value)) {
+      case Decoded::CHARACTER:
+        table.append(key).append(separator).append(value).append("\r\n");
+        break;
+      case Decoded::UNFIT:
+        ++unfit;
+        break;
+      case Decoded::UNMAPPED:
+        break;
     }
+  };
+  for (unsigned k = 0xA1; k <= 0xDF; ++k) {
+    add(std::string(1, static_cast<char>(k)), ",");
   }
   for (unsigned code = 0x8140; code <= 0xFCFC; ++code) {
     const unsigned lead = code >> 8;
@@ -83,11 +98,13 @@ int main(int argc, char** argv) {
     if (!isLead(lead) || trail < 0x40 || trail == 0x7F || trail > 0xFC) {
       continue;
     }
-    const std::string key{static_cast<char>(lead), static_cast<char>(trail)};
-    const std::string value = decode(cd, key);
-    if (!value.empty()) {
-      table.append(key).append(",").append(value).append("\r\n");
-    }
+    add(std::string{static_cast<char>(lead), static_cast<char>(trail)}, ",");
+  }
+  if (unfit > 0) {
+    std::fprintf(stderr,
+                 "maketable: %u codes of %s left out: more than one character, or more than "
+                 "three bytes\n",
+                 unfit, charset);
   }
   iconv_close(cd);
 

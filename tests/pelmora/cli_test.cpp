@@ -310,6 +310,31 @@ TEST_F(Pelmora, OutputThatIsTheInputsBlockDeviceIsRefused) {
   EXPECT_EQ(readFile(dir / "disk.img"), disk);
 }
 
+// README, "Choosing the mapping": one character overridden by a line
+// appended to a copy of the table, the shell's way.
+TEST_F(Pelmora, AppendedTableLineOverridesOneCharacter) {
+  KIT_SKIP_ON_WINDOWS("the shell's printf");
+  // FULLWIDTH TILDE (CP932's 81 60), then the same text with WAVE DASH.
+  writeFile(dir / "wave.txt",
+            "A\x81\x60"
+            "B\x88\x9f\x81\x61\r\n");
+  RunResult r = pelmora({"-LF", "wave.txt", "before.txt"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(readFile(dir / "before.txt"),
+            "A\xef\xbd\x9e"
+            "B\xe4\xba\x9c\xe2\x88\xa5\n");
+  RunOptions here;
+  here.cwd = dir.path();
+  const RunResult append = kit::test::run(
+      "/bin/sh", {"-c", "printf '\\201\\140,\\343\\200\\234\\r\\n' >> conversionTable.bin"}, here);
+  ASSERT_EQ(append.status, 0) << append.err;
+  r = pelmora({"-LF", "wave.txt", "after.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readFile(dir / "after.txt"),
+            "A\xe3\x80\x9c"
+            "B\xe4\xba\x9c\xe2\x88\xa5\n");
+}
+
 TEST_F(Pelmora, FailedWriteIsReported) {
   if (!fs::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full here";

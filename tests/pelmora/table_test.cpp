@@ -219,4 +219,25 @@ TEST_F(Tables, BundledTableSpotChecks) {
   }
 }
 
+// The second bundled table, JIS X 0208's mapping (iconv's SHIFT_JIS): the
+// characters where it differs from CP932, and an NEC character it lacks.
+TEST_F(Tables, ShiftJisTableSpotChecks) {
+  ASSERT_EQ(conversionTable(PELMORA_SJIS_TABLE), 1);
+  const Spot spots[] = {
+      {"\x81\x60", "\xe3\x80\x9c"},  // WAVE DASH (CP932: FULLWIDTH TILDE)
+      {"\x81\x61", "\xe2\x80\x96"},  // DOUBLE VERTICAL LINE
+      {"\x81\x7c", "\xe2\x88\x92"},  // MINUS SIGN
+      {"\x81\x91", "\xc2\xa2"},      // CENT SIGN
+      {"\x81\x92", "\xc2\xa3"},      // POUND SIGN
+      {"\x81\xca", "\xc2\xac"},      // NOT SIGN
+      {"\x88\x9f", "\xe4\xba\x9c"},  // the same as CP932 elsewhere
+      {"\x87\x40", ""},              // NEC's circled one: not in JIS X 0208
+  };
+  for (const Spot& spot : spots) {
+    char out[16];
+    shiftJIStoUTF8(spot.sjis, out, "\n");
+    EXPECT_STREQ(out, spot.utf8) << spot.sjis;
+  }
+}
+
 }  // namespace
