@@ -29,13 +29,13 @@ struct Sse2 {
     const __m128i cr = _mm_set1_epi8(0x0D);
     const __m128i lf = _mm_set1_epi8(0x0A);
     steps::Masks m = {0, 0, 0, 0, 0};
-    for (unsigned k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      m.high |= bits(v, 16 * k);
-      m.lead |= bits(leadClass(v), 16 * k);
-      m.nul |= bits(_mm_cmpeq_epi8(v, zero), 16 * k);
-      m.cr |= bits(_mm_cmpeq_epi8(v, cr), 16 * k);
-      m.lf |= bits(_mm_cmpeq_epi8(v, lf), 16 * k);
+    for (unsigned k = 0; k < 64; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      m.high |= bits(v, k);
+      m.lead |= bits(leadClass(v), k);
+      m.nul |= bits(_mm_cmpeq_epi8(v, zero), k);
+      m.cr |= bits(_mm_cmpeq_epi8(v, cr), k);
+      m.lf |= bits(_mm_cmpeq_epi8(v, lf), k);
     }
     return m;
   }

@@ -70,7 +70,7 @@ Streamed stream(const std::string& text, const FastTables& tables, FastKernel ke
           take /= 2;
           failed = true;
         }
-        std::memcpy(buffer, text.data() + at, take);
+        text.copy(reinterpret_cast<char*>(buffer), take, at);
         at += take;
         return take;
       },

@@ -14,7 +14,7 @@ extern "C" std::size_t fread(void* data, std::size_t size, std::size_t count, st
   static int calls = 0;
   std::size_t got = real(data, size, count, stream);
   const char* when = std::getenv("KIT_FAIL_READ");
-  if (when != nullptr && stream != stdin && ++calls == std::atoi(when)) {
+  if (when != nullptr && stream != stdin && ++calls == std::strtol(when, nullptr, 10)) {
     got /= 2;
     stream->_flags |= _IO_ERR_SEEN;  // what ferror() reports
     errno = EIO;
