@@ -2,8 +2,8 @@
 // input says, against a plain model of the file format written here: both
 // tables hold exactly the model's bytes, and lookups at and past the table's
 // ends are right. No fast table is built and the table is allocated once, so
-// that each input is cheap; a kilobyte of input (-max_len=1024, as CI runs
-// it) holds sixteen lines of 63 bytes, more than the format needs.
+// that each input is cheap; 512 bytes of input (-max_len=512, as CI runs it)
+// hold eight lines of 63 bytes, more than the format needs.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
