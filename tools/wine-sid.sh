@@ -16,7 +16,7 @@
 #   tools/wine-sid.sh remove            delete the root
 #
 # The root is $KIT_WINE_ROOT, by default ~/.cache/pelmora-kit/wine-sid
-# (about 1.8 GB). Everything here needs root: debootstrap, chroot and mounts.
+# (about 3 GB). Everything here needs root: debootstrap, chroot and mounts.
 # The mounts (/proc, /dev, the source tree and the current directory, each at
 # its own absolute path, so paths need no translation) are made in a private
 # mount namespace of each run: they vanish with it, also when a run fails or
@@ -108,7 +108,7 @@ setup() {
     die "debootstrap is missing and could not be installed"
   url=$(mirror)
   [ -n "$url" ] || die "no Debian mirror in apt's sources (/etc/apt/sources.list*): debootstrap needs one"
-  echo "wine-sid: making a Debian sid root at $root from $url (about 2 minutes, 1.8 GB)"
+  echo "wine-sid: making a Debian sid root at $root from $url (about 2 minutes, 3 GB)"
   rm -rf "$root.part"
   mkdir -p "$(dirname "$root")"
   debootstrap --variant=minbase sid "$root.part" "$url" > "$root.log" 2>&1 ||
@@ -127,6 +127,7 @@ install_wine() {
   chroot "$root" apt-get update -q
   chroot "$root" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q --no-install-recommends wine wine64
+  chroot "$root" apt-get clean  # the downloaded packages are not needed again
   chroot "$root" sh -c "mkdir -p -m 0700 $xdg && env $(wine_env) wine wineboot -i" >/dev/null 2>&1 ||
     die "wineboot failed in the root"
   chroot "$root" sh -c "env $(wine_env) wine --version"
