@@ -170,9 +170,22 @@ struct StreamConversion::Pipeline {
     work.notify_one();
   }
 
+  // Waits until the slot is converted, converting queued pieces meanwhile
+  // rather than idling.
   void waitFor(const Slot& slot) {
     std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [&slot] { return slot.ready; });
+    while (!slot.ready) {
+      if (queue.empty()) {
+        done.wait(lock);
+        continue;
+      }
+      Slot* other = queue.front();
+      queue.pop_front();
+      lock.unlock();
+      convert(*other);
+      lock.lock();
+      other->ready = true;
+    }
   }
 
   Outcome finish(bool writeFailed) {
@@ -192,8 +205,9 @@ struct StreamConversion::Pipeline {
     }
   }
 
-  // Two workers: this thread reads ahead into free slots and writes the
-  // converted pieces in the order they were read.
+  // With workers: this thread reads ahead into free slots, converts queued
+  // pieces while it waits, and writes the converted pieces in the order they
+  // were read.
   Outcome runWorkers(const Writer& write) {
     const std::size_t count = slots.size();
     std::size_t submitted = 0;

@@ -177,7 +177,7 @@ TEST_F(Stream, MatchesTheReferenceOnOneThreadAndWithWorkers) {
     for (int crlf = 0; crlf < 2; ++crlf) {
       for (std::size_t t = 0; t < all.size(); ++t) {
         const std::string expected = reference(all[t], lineEnds[crlf]);
-        for (const unsigned workers : {0u, 2u}) {
+        for (const unsigned workers : {0u, 1u, 2u}) {
           const Streamed r = stream(all[t], *fast[static_cast<std::size_t>(crlf)], kernel, workers);
           EXPECT_EQ(r.outcome, StreamConversion::Outcome::DONE);
           EXPECT_TRUE(r.written == expected)
@@ -190,7 +190,7 @@ TEST_F(Stream, MatchesTheReferenceOnOneThreadAndWithWorkers) {
 
 TEST_F(Stream, ReadErrorAfterWhatWasReadIsWritten) {
   const std::string all = text(6 * BLOCK + 99, 4);
-  for (const unsigned workers : {0u, 2u}) {
+  for (const unsigned workers : {0u, 1u, 2u}) {
     for (const int failing : {1, 3, 6}) {
       const Streamed r = stream(all, *fast[0], fastestKernel(), workers, {failing, -1});
       EXPECT_EQ(r.outcome, StreamConversion::Outcome::READ_FAILED);
@@ -209,7 +209,7 @@ TEST_F(Stream, ReadErrorAfterWhatWasReadIsWritten) {
 
 TEST_F(Stream, WriteErrorEndsTheRun) {
   const std::string all = text(6 * BLOCK, 5);
-  for (const unsigned workers : {0u, 2u}) {
+  for (const unsigned workers : {0u, 1u, 2u}) {
     for (const int failing : {0, 2, 5}) {
       const Streamed r = stream(all, *fast[1], fastestKernel(), workers, {-1, failing});
       EXPECT_EQ(r.outcome, StreamConversion::Outcome::WRITE_FAILED);
@@ -225,7 +225,7 @@ TEST_F(Stream, NulEndsTheInputInAnyBlock) {
   for (const std::size_t at : {std::size_t{10}, BLOCK - 1, BLOCK, 3 * BLOCK + 7}) {
     std::string all = text(6 * BLOCK, 6);
     all[at] = '\0';
-    for (const unsigned workers : {0u, 2u}) {
+    for (const unsigned workers : {0u, 1u, 2u}) {
       // Reads stop after the block that holds the NUL, so a read error
       // further on is never met.
       const int blockOfNul = static_cast<int>(at / BLOCK);
