@@ -110,18 +110,24 @@ struct StreamConversion::Pipeline {
     slot.ended = state.ended;
   }
 
+  // Takes the oldest queued piece and converts it with the lock released;
+  // the queue must not be empty.
+  void convertQueued(std::unique_lock<std::mutex>& lock) {
+    Slot* slot = queue.front();
+    queue.pop_front();
+    lock.unlock();
+    convert(*slot);
+    lock.lock();
+    slot->ready = true;
+    done.notify_all();
+  }
+
   void workerLoop() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       work.wait(lock, [this] { return stopping || !queue.empty(); });
       if (stopping) return;
-      Slot* slot = queue.front();
-      queue.pop_front();
-      lock.unlock();
-      convert(*slot);
-      lock.lock();
-      slot->ready = true;
-      done.notify_all();
+      convertQueued(lock);
     }
   }
 
@@ -177,14 +183,9 @@ struct StreamConversion::Pipeline {
     while (!slot.ready) {
       if (queue.empty()) {
         done.wait(lock);
-        continue;
+      } else {
+        convertQueued(lock);
       }
-      Slot* other = queue.front();
-      queue.pop_front();
-      lock.unlock();
-      convert(*other);
-      lock.lock();
-      other->ready = true;
     }
   }
 
