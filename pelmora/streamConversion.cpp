@@ -1,8 +1,9 @@
 #include "streamConversion.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -27,12 +28,12 @@ namespace {
 struct Slot {
   std::unique_ptr<unsigned char[]> in;
   std::unique_ptr<unsigned char[]> out;
-  std::size_t begin = 0;  // the piece is in[begin, begin + size)
+  std::size_t number = 0;  // the pieces read before this one
+  std::size_t begin = 0;   // the piece is in[begin, begin + size)
   std::size_t size = 0;
   std::size_t outSize = 0;
   bool last = false;   // nothing is read after this piece
   bool ended = false;  // its conversion met a NUL
-  bool ready = false;  // converted
 
   bool allocate() {
     in.reset(new (std::nothrow) unsigned char[1 + BLOCK]);
@@ -48,35 +49,42 @@ struct StreamConversion::Pipeline {
   FastKernel kernel;
   Reader read;
   unsigned workerCount;
-  std::vector<Slot> slots;
+  std::vector<Slot> slots;  // one per thread, the caller's first
   bool allocated = false;
 
-  // The reading side.
+  // The reading side, one thread at a time.
+  std::mutex readMutex;
+  std::size_t readCount = 0;  // pieces read so far
   bool inputEnded = false;
   bool readFailed = false;
   bool carrying = false;
   unsigned char carried = 0;
 
-  // The workers and what they share.
+  // The writing side: pieces are written in the order they were read.
+  std::mutex writeMutex;
+  std::condition_variable turn;  // a piece was written, or the run stops
+  std::size_t writeCount = 0;    // pieces written so far
+  bool stopping = false;         // the last piece is written, or a write failed
+  bool writeFailed = false;
+  static constexpr std::size_t STOPPED = ~std::size_t{0};
+  std::atomic<std::size_t> turnNow{0};  // writeCount, or STOPPED, read without the lock
+  static constexpr std::chrono::microseconds AWAKE{200};
+
   std::vector<std::thread> workers;
-  std::mutex mutex;
-  std::condition_variable work;  // a piece was queued, or the run stops
-  std::condition_variable done;  // a piece was converted
-  std::deque<Slot*> queue;
-  bool stopping = false;
 
   Pipeline(const FastTables& t, FastKernel k, Reader r, unsigned w)
       : tables(t), kernel(k), read(std::move(r)), workerCount(w), slots(1) {
     allocated = slots[0].allocate();
   }
 
-  ~Pipeline() { stopWorkers(); }
+  ~Pipeline() { joinWorkers(); }
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
   // Reads the next block into the slot, behind the byte carried from the
   // block before, and cuts it where the machine is in its ground state.
   void readInto(Slot& slot) {
+    slot.number = readCount++;
     slot.begin = 1;
     if (carrying) {
       slot.in[0] = carried;
@@ -99,7 +107,21 @@ struct StreamConversion::Pipeline {
         slot.size = cut;
       }
     }
-    slot.ready = false;
+  }
+
+  bool stopped() {
+    const std::lock_guard<std::mutex> lock(writeMutex);
+    return stopping;
+  }
+
+  // Reads the next piece into the slot; false once the input has ended or
+  // the run stops.
+  bool readNext(Slot& slot) {
+    if (stopped()) return false;
+    const std::lock_guard<std::mutex> lock(readMutex);
+    if (inputEnded) return false;
+    readInto(slot);
+    return true;
   }
 
   void convert(Slot& slot) const {
@@ -110,122 +132,76 @@ struct StreamConversion::Pipeline {
     slot.ended = state.ended;
   }
 
-  // Takes the oldest queued piece and converts it with the lock released;
-  // the queue must not be empty.
-  void convertQueued(std::unique_lock<std::mutex>& lock) {
-    Slot* slot = queue.front();
-    queue.pop_front();
-    lock.unlock();
-    convert(*slot);
-    lock.lock();
-    slot->ready = true;
-    done.notify_all();
-  }
-
-  void workerLoop() {
-    std::unique_lock<std::mutex> lock(mutex);
+  // Waits for the slot's turn and writes it; false when the run stops
+  // instead, or with this piece (a write failed, or it was the last).
+  bool writeInTurn(const Slot& slot, const Writer& write) {
+    // The turn usually comes within a write's time: waiting for it awake a
+    // little saves the wake-up, which on some systems takes as long as the
+    // write itself. A slow output still finds this thread asleep.
+    const auto giveUp = std::chrono::steady_clock::now() + AWAKE;
     for (;;) {
-      work.wait(lock, [this] { return stopping || !queue.empty(); });
-      if (stopping) return;
-      convertQueued(lock);
+      const std::size_t now = turnNow.load(std::memory_order_acquire);
+      if (now == slot.number || now == STOPPED) break;
+      if (std::chrono::steady_clock::now() > giveUp) break;
+      std::this_thread::yield();
     }
-  }
-
-  // Starts the workers and the slots they need; false (and no worker) when
-  // either cannot be had, and the run goes on in this thread.
-  bool startWorkers() {
-    if (workerCount == 0) return false;
-    const std::size_t count = 2 * std::size_t{workerCount} + 2;
-    try {
-      slots.resize(count);
-    } catch (const std::bad_alloc&) {
-      slots.resize(1);
-      return false;
-    }
-    for (std::size_t i = 1; i < count; ++i) {
-      if (!slots[i].allocate()) {
-        slots.resize(1);
-        return false;
-      }
-    }
-    try {
-      for (unsigned i = 0; i < workerCount; ++i) workers.emplace_back([this] { workerLoop(); });
-    } catch (const std::system_error&) {
-      stopWorkers();
-      return false;
-    }
-    return true;
-  }
-
-  void stopWorkers() {
     {
-      const std::lock_guard<std::mutex> lock(mutex);
-      stopping = true;
-      queue.clear();
+      std::unique_lock<std::mutex> lock(writeMutex);
+      turn.wait(lock, [&] { return stopping || writeCount == slot.number; });
+      if (stopping) return false;
     }
-    work.notify_all();
+    // Only the piece whose turn it is writes, so the write needs no lock.
+    const bool wrote = write(slot.out.get(), slot.outSize);
+    bool goOn = false;
+    {
+      const std::lock_guard<std::mutex> lock(writeMutex);
+      ++writeCount;
+      writeFailed = !wrote;
+      // A NUL is only ever in the last piece read: nothing is read after it.
+      stopping = !wrote || slot.ended || slot.last;
+      goOn = !stopping;
+      turnNow.store(stopping ? STOPPED : writeCount, std::memory_order_release);
+    }
+    turn.notify_all();
+    return goOn;
+  }
+
+  // What each thread does: convert its piece, write it in its turn, read the
+  // next, until the input ends or the run stops. While one thread writes,
+  // the other reads and converts, so neither the reads nor the writes wait
+  // on the conversion.
+  void lane(Slot& slot, const Writer& write, bool haveRead) {
+    while (haveRead || readNext(slot)) {
+      haveRead = false;
+      convert(slot);
+      if (!writeInTurn(slot, write)) return;
+    }
+  }
+
+  // Starts as many of the workers as can have a slot and a thread; those
+  // that cannot leave their share to the others.
+  void startWorkers(const Writer& write) {
+    try {
+      slots.reserve(std::size_t{workerCount} + 1);
+      workers.reserve(workerCount);
+      while (slots.size() <= workerCount) {
+        slots.emplace_back();
+        if (!slots.back().allocate()) {
+          slots.pop_back();
+          break;
+        }
+      }
+      for (std::size_t i = 1; i < slots.size(); ++i) {
+        workers.emplace_back([this, &write, i] { lane(slots[i], write, false); });
+      }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
+  }
+
+  void joinWorkers() {
     for (std::thread& worker : workers) worker.join();
     workers.clear();
-  }
-
-  void submit(Slot& slot) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      queue.push_back(&slot);
-    }
-    work.notify_one();
-  }
-
-  // Waits until the slot is converted, converting queued pieces meanwhile
-  // rather than idling.
-  void waitFor(const Slot& slot) {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!slot.ready) {
-      if (queue.empty()) {
-        done.wait(lock);
-      } else {
-        convertQueued(lock);
-      }
-    }
-  }
-
-  Outcome finish(bool writeFailed) {
-    stopWorkers();
-    if (writeFailed) return Outcome::WRITE_FAILED;
-    return readFailed ? Outcome::READ_FAILED : Outcome::DONE;
-  }
-
-  // One thread: read, convert, write, block after block.
-  Outcome runAlone(const Writer& write) {
-    Slot& slot = slots[0];
-    for (;;) {
-      convert(slot);
-      if (!write(slot.out.get(), slot.outSize)) return finish(true);
-      if (slot.ended || slot.last) return finish(false);
-      readInto(slot);
-    }
-  }
-
-  // With workers: this thread reads ahead into free slots, converts queued
-  // pieces while it waits, and writes the converted pieces in the order they
-  // were read.
-  Outcome runWorkers(const Writer& write) {
-    const std::size_t count = slots.size();
-    std::size_t submitted = 0;
-    std::size_t written = 0;
-    submit(slots[submitted++ % count]);
-    for (;;) {
-      while (!inputEnded && submitted - written < count) {
-        Slot& slot = slots[submitted++ % count];
-        readInto(slot);
-        submit(slot);
-      }
-      Slot& next = slots[written++ % count];
-      waitFor(next);
-      if (!write(next.out.get(), next.outSize)) return finish(true);
-      // A NUL is only ever in the last piece read: nothing is read after it.
-      if (next.ended || next.last) return finish(false);
-    }
   }
 };
 
@@ -244,8 +220,12 @@ bool StreamConversion::readFirst() {
 
 StreamConversion::Outcome StreamConversion::run(const Writer& write) {
   Pipeline& p = *pipeline_;
-  if (!p.slots[0].last && p.startWorkers()) return p.runWorkers(write);
-  return p.runAlone(write);
+  // An input of one block stays on this thread.
+  if (!p.slots[0].last) p.startWorkers(write);
+  p.lane(p.slots[0], write, true);
+  p.joinWorkers();
+  if (p.writeFailed) return Outcome::WRITE_FAILED;
+  return p.readFailed ? Outcome::READ_FAILED : Outcome::DONE;
 }
 
 }  // namespace pelmora

@@ -1,10 +1,10 @@
 // The conversion of a whole input, a block at a time: read, convert, write in
 // input order, with the reads and writes done by functions the caller gives
 // (main's files, or a test's memory). An input of more than one block is cut
-// into pieces that two threads convert: a worker, and the caller's thread
-// between its reads and writes (it takes a queued piece rather than wait for
-// one). On two cores that keeps both busy without a third thread competing;
-// a smaller input stays on the caller's thread.
+// into pieces, and each of two threads (a worker and the caller's) reads a
+// piece, converts it and writes it in its turn, then reads the next: the
+// reads, writes and conversions of the two overlap, and on two cores both
+// stay busy. A smaller input stays on the caller's thread.
 //
 // Why the pieces convert on their own: a byte that is no lead byte always
 // leaves the machine in its ground state (as a trail it completes a pair;
@@ -41,8 +41,8 @@ class StreamConversion {
   using Writer = std::function<bool(const unsigned char* data, std::size_t size)>;
   enum class Outcome { DONE, READ_FAILED, WRITE_FAILED };
 
-  // workers: how many threads convert beside the caller's when the input is
-  // larger than a block.
+  // workers: how many threads read, convert and write beside the caller's
+  // when the input is larger than a block.
   StreamConversion(const FastTables& tables, FastKernel kernel, Reader read, unsigned workers = 1);
   ~StreamConversion();
   StreamConversion(const StreamConversion&) = delete;
