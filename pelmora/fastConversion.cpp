@@ -10,13 +10,17 @@ namespace pelmora {
 
 #ifdef PELMORA_X86_KERNELS
 // The vector kernels, in files of their own (fastConversion_sse2.cpp,
-// fastConversion_avx2.cpp): each says whether this processor runs it.
+// fastConversion_avx2.cpp, fastConversion_avx512.cpp): each says whether
+// this processor runs it.
 bool sse2Runs();
 unsigned char* convertSse2(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out);
 bool avx2Runs();
 unsigned char* convertAvx2(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out);
+bool avx512Runs();
+unsigned char* convertAvx512(const FastTables& tables, ConversionState& state,
+                             const unsigned char* in, std::size_t n, unsigned char* out);
 #endif
 
 namespace {
@@ -69,6 +73,14 @@ void buildFastTables(FastTables& tables, const char* lineEnd) {
       entry = entryOf(unionKanji(first, second), FastTables::PAIR);
     }
   }
+  // The rows of the other bytes are never looked up.
+  for (unsigned index = 0; index < 65536; ++index) {
+    const unsigned lead = index >> 8;
+    tables.byLead[index] = lead == 0 ? tables.single[index]
+                           : isLead(static_cast<unsigned char>(lead))
+                               ? tables.step[lead | (index & 0xFF) << 8]
+                               : END_ENTRY;
+  }
 }
 
 unsigned char* convertFast(const FastTables& tables, ConversionState& state,
@@ -106,6 +118,7 @@ std::vector<FastKernel> runnableKernels() {
 #ifdef PELMORA_X86_KERNELS
   if (sse2Runs()) kernels.push_back({"sse2", convertSse2});
   if (avx2Runs()) kernels.push_back({"avx2", convertAvx2});
+  if (avx512Runs()) kernels.push_back({"avx512", convertAvx512});
 #endif
   return kernels;
 }

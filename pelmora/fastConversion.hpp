@@ -30,6 +30,11 @@ struct FastTables {
   // half: a lead byte's entry is its pair's, any other byte's is its own
   // (repeated for every second byte). A NUL, first or as a trail, is END.
   Entry step[65536];
+  // The same steps by lead: a pair's entry at its lead byte times 256 plus
+  // its trail, any other byte's at the byte itself. A character's neighbours
+  // in the code sit beside it here, which keeps the lookups of a text in
+  // fewer cache lines.
+  Entry byLead[65536];
   // Indexed by one byte, for the last byte of a block: LEAD for a lead byte.
   Entry single[256];
   bool lfPlain = false;  // the line end is "\n": an LF is copied as it is

@@ -164,6 +164,10 @@ const std::vector<Case>& cases() {
       {"KanjiRunAcrossWindows",
        std::string(50, 'a') + repeat("\x88\x9f", 70) + std::string(150, 'b'), "\n",
        std::string(50, 'a') + repeat("\xe4\xba\x9c", 70) + std::string(150, 'b')},
+      // Leads at odd places: a pair across each 16-byte group's edge.
+      {"KanjiRunAtOddPlaces",
+       std::string(51, 'a') + repeat("\x88\x9f\x82\xa0", 35) + std::string(150, 'b'), "\n",
+       std::string(51, 'a') + repeat("\xe4\xba\x9c\xe3\x81\x82", 35) + std::string(150, 'b')},
       {"PairAcrossAWindowEdge", std::string(63, 'a') + "\x88\x9f" + std::string(150, 'c'), "\n",
        std::string(63, 'a') + "\xe4\xba\x9c" + std::string(150, 'c')},
       {"LeadTakesAnAsciiTrailInLongText", std::string(70, 'a') + "\x88" + std::string(150, 'b'),

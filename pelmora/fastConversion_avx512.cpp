@@ -1,0 +1,118 @@
+// The AVX-512 kernel, used where the processor check finds AVX-512 F, BW,
+// VBMI and VBMI2 (byte permutes and byte compression). Compiled with those
+// flags (this file alone).
+//
+// It needs no event loop: every byte of a 64-byte window takes its table
+// entry at once (sixteen lookups to a gather), a trail takes none, and the
+// entries' first bytes, as many as each entry's length, are packed together
+// by one byte compression per sixteen entries. A plain byte's entry is the
+// byte itself, so the same steps serve every kind of window, and no branch
+// depends on where the characters are.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "fastSteps.hpp"
+
+namespace pelmora {
+namespace {
+
+// 0x81..0xA0 and 0xE0..0xFC.
+__mmask64 leadClass(__m512i v) {
+  const __m512i low = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0x81)));
+  const __m512i high = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+  return _mm512_cmple_epu8_mask(low, _mm512_set1_epi8(0x1F)) |
+         _mm512_cmple_epu8_mask(high, _mm512_set1_epi8(0x1C));
+}
+
+// Converts the sixteen positions from at, whose leads and trails are given a
+// bit each (a trail is skipped), and returns the new end of the output.
+inline unsigned char* sixteen(const FastTables& tables, const unsigned char* at, __mmask16 leads,
+                              __mmask16 trails, unsigned char* out) {
+  // The index into the table by lead: the byte at each position high and
+  // the one after it low, shifted down to the byte alone where the byte is
+  // no lead.
+  const __m512i pairBytes =
+      _mm512_set_epi8(0, 0, 15, 16, 0, 0, 14, 15, 0, 0, 13, 14, 0, 0, 12, 13,  //
+                      0, 0, 11, 12, 0, 0, 10, 11, 0, 0, 9, 10, 0, 0, 8, 9,     //
+                      0, 0, 7, 8, 0, 0, 6, 7, 0, 0, 5, 6, 0, 0, 4, 5,          //
+                      0, 0, 3, 4, 0, 0, 2, 3, 0, 0, 1, 2, 0, 0, 0, 1);
+  constexpr __mmask64 LOW_HALVES = 0x3333333333333333u;
+  // Each entry's fourth byte (its meta) into all four of its bytes, and
+  // each byte's place in its entry.
+  const __m512i metaBytes = _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
+  const __m512i places = _mm512_set1_epi32(0x03020100);
+  const __m512i bytes = _mm512_loadu_si512(at);
+  const __m512i pairs = _mm512_maskz_permutexvar_epi8(LOW_HALVES, pairBytes, bytes);
+  const __m512i index = _mm512_mask_srli_epi32(pairs, static_cast<__mmask16>(~leads), pairs, 8);
+  const __m512i entries = _mm512_mask_i32gather_epi32(
+      _mm512_setzero_si512(), static_cast<__mmask16>(~trails), index, tables.byLead, 4);
+  const __m512i lengths = _mm512_and_si512(_mm512_shuffle_epi8(entries, metaBytes),
+                                           _mm512_set1_epi8(FastTables::LENGTH));
+  const __mmask64 keep = _mm512_cmpgt_epu8_mask(lengths, places);
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, entries));
+  return out + __builtin_popcountll(keep);
+}
+
+}  // namespace
+
+bool avx512Runs() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+         __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("avx512vbmi2") != 0 &&
+         __builtin_cpu_supports("popcnt") != 0;
+}
+
+unsigned char* convertAvx512(const FastTables& tables, ConversionState& state,
+                             const unsigned char* in, std::size_t n, unsigned char* out) {
+  const unsigned char* p = in;
+  const unsigned char* const end = in + n;
+  if (!steps::startBlock(tables, state, p, end, out)) return out;
+  // 128 bytes before the end, so that no load reaches past it; finishBlock
+  // does the rest.
+  constexpr std::size_t MARGIN = 128;
+  const __m512i cr = _mm512_set1_epi8(0x0D);
+  const __m512i lf = _mm512_set1_epi8(0x0A);
+  while (static_cast<std::size_t>(end - p) >= MARGIN) {
+    const __m512i window = _mm512_loadu_si512(p);
+    const __mmask64 high = _mm512_movepi8_mask(window);
+    const __mmask64 nul = _mm512_testn_epi8_mask(window, window);
+    const __mmask64 crs = _mm512_cmpeq_epi8_mask(window, cr);
+    const __mmask64 lfs = _mm512_cmpeq_epi8_mask(window, lf);
+    if ((high | nul) == 0) {
+      // Copied whole: no line end to change, or CR LF pairs inside the
+      // window when CR LF is the line end.
+      const __mmask64 lineEvents = crs | (tables.lfPlain ? 0 : lfs);
+      if (lineEvents == 0 || (tables.crlf && lfs == crs << 1 && (crs >> 63) == 0)) {
+        _mm512_storeu_si512(out, window);
+        out += 64;
+        p += 64;
+        continue;
+      }
+      // Only CRs to drop.
+      if (tables.lfPlain) {
+        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~crs, window));
+        out += 64 - __builtin_popcountll(crs);
+        p += 64;
+        continue;
+      }
+    }
+    // A NUL, in the window or as the trail of its last byte, ends the input:
+    // the rest goes step by step.
+    if (nul != 0 || p[64] == 0) break;
+    const std::uint64_t leads = steps::leadsOf(leadClass(window));
+    const std::uint64_t trails = leads << 1;
+    out = sixteen(tables, p, static_cast<__mmask16>(leads), static_cast<__mmask16>(trails), out);
+    out = sixteen(tables, p + 16, static_cast<__mmask16>(leads >> 16),
+                  static_cast<__mmask16>(trails >> 16), out);
+    out = sixteen(tables, p + 32, static_cast<__mmask16>(leads >> 32),
+                  static_cast<__mmask16>(trails >> 32), out);
+    out = sixteen(tables, p + 48, static_cast<__mmask16>(leads >> 48),
+                  static_cast<__mmask16>(trails >> 48), out);
+    // A pair whose lead is the window's last byte took the next byte too.
+    p += 64 + (leads >> 63);
+  }
+  return steps::finishBlock(tables, state, p, end, out);
+}
+
+}  // namespace pelmora
