@@ -10,6 +10,7 @@
 #include "conversionTable.hpp"
 #include "fastConversion.hpp"
 #include "outputCheck.hpp"
+#include "processors.hpp"
 #include "settingKanji.hpp"
 #include "streamConversion.hpp"
 
@@ -71,13 +72,16 @@ int convert(const Invocation& run) {
   }
   buildFastTables(*tables, run.lineEnd);
   // The input is converted a block at a time, so memory stays small whatever
-  // its size, and inputs that cannot be measured (pipes) work too.
-  StreamConversion stream(*tables, fastestKernel(),
-                          [in](unsigned char* buffer, std::size_t room, bool& failed) {
-                            const std::size_t got = std::fread(buffer, 1, room, in);
-                            failed = std::ferror(in) != 0;
-                            return got;
-                          });
+  // its size, and inputs that cannot be measured (pipes) work too. A second
+  // thread helps where a second processor can run it.
+  StreamConversion stream(
+      *tables, fastestKernel(),
+      [in](unsigned char* buffer, std::size_t room, bool& failed) {
+        const std::size_t got = std::fread(buffer, 1, room, in);
+        failed = std::ferror(in) != 0;
+        return got;
+      },
+      usableProcessors() > 1 ? 1 : 0);
   if (!stream.allocated()) {
     std::fputs("malloc( file_size + 1 )\n", stderr);
     return 1;
