@@ -1,8 +1,6 @@
 // The processors of the process's affinity mask.
 #include <windows.h>
 
-#include <bitset>
-
 #include "processors.hpp"
 
 namespace pelmora {
@@ -13,7 +11,9 @@ unsigned usableProcessors() {
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0 || process == 0) {
     return 1;
   }
-  return static_cast<unsigned>(std::bitset<8 * sizeof process>(process).count());
+  unsigned count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count;
 }
 
 }  // namespace pelmora
