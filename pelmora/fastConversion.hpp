@@ -2,9 +2,9 @@
 // loaded tables and the line end, and the kernels that convert over it. Every
 // kernel gives the same bytes as convertReference (shiftJIStoUTF8.hpp),
 // against which each is tested. The portable kernel, convertFast, runs
-// everywhere; on x86 processors vector kernels (SSE2, AVX2) sit beside it in
-// files of their own, each compiled for its instruction set and used only
-// where the processor has it. Nothing here does I/O.
+// everywhere; on x86 processors vector kernels (SSE2, AVX2, AVX-512) sit
+// beside it in files of their own, each compiled for its instruction set and
+// used only where the processor has it. Nothing here does I/O.
 #ifndef PELMORA_FASTCONVERSION_HPP
 #define PELMORA_FASTCONVERSION_HPP
 

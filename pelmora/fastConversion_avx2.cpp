@@ -1,5 +1,11 @@
 // The AVX2 kernel, used where the processor check finds AVX2, BMI1 and
 // POPCNT. Compiled with -mavx2 -mbmi -mpopcnt (this file alone).
+//
+// A window that needs converting takes every position's table entry, eight
+// to a gather (a plain byte's entry is the byte itself), drops the trails'
+// and packs the rest by byte shuffles chosen from a table by the entries'
+// lengths: the same steps for every kind of text, and no branch that
+// depends on where the characters are.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -24,6 +30,26 @@ struct Compress {
   }
 };
 constexpr Compress COMPRESS;
+
+// For the lengths of four entries (bit k of the key's low half: the low bit
+// of entry k's length; of its high half: the high bit), the shuffle that
+// packs their bytes, and how many there are.
+struct Pack {
+  unsigned char order[256][16];
+  unsigned char length[256];
+  constexpr Pack() : order(), length() {
+    for (unsigned key = 0; key < 256; ++key) {
+      unsigned at = 0;
+      for (unsigned k = 0; k < 4; ++k) {
+        const unsigned n = (key >> k & 1) + 2 * (key >> (k + 4) & 1);
+        for (unsigned b = 0; b < n; ++b) order[key][at++] = static_cast<unsigned char>(4 * k + b);
+      }
+      length[key] = static_cast<unsigned char>(at);
+      while (at < 16) order[key][at++] = 0x80;  // a zero byte
+    }
+  }
+};
+constexpr Pack PACK;
 
 std::uint64_t bits(__m256i low, __m256i high) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
@@ -58,16 +84,6 @@ struct Avx2 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32)));
   }
-  static void copy32(unsigned char* out, const unsigned char* in) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)));
-  }
-  static void copyRun(unsigned char* out, const unsigned char* in, unsigned n) {
-    for (unsigned k = 0; k < n; k += 32) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k)));
-    }
-  }
   // The window without its CRs, eight bytes at a time through a shuffle.
   static unsigned char* dropCrs(unsigned char* out, const unsigned char* in, std::uint64_t crs) {
     for (unsigned k = 0; k < 64; k += 8) {
@@ -79,24 +95,57 @@ struct Avx2 {
     }
     return out;
   }
-  // Eight pairs: their entries gathered at once, and when every one is a
-  // pair of three bytes, the three bytes of each packed together.
-  static unsigned char* eightPairs(const FastTables& tables, const unsigned char* in,
-                                   unsigned char* out) {
-    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m256i index = _mm256_cvtepu16_epi32(pairs);  // first byte low, as step wants
-    const __m256i entries =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables.step), index, 4);
-    const __m256i meta = _mm256_srli_epi32(entries, 24);
-    const __m256i wanted = _mm256_set1_epi32(FastTables::PAIR | 3);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(meta, wanted)) != -1) return nullptr;
-    const __m256i pack =
-        _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
-                         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i packed = _mm256_shuffle_epi8(entries, pack);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(packed, 1));
-    return out + 24;
+  // Every position's entry gathered, eight at a time, a trail's dropped,
+  // and the rest packed, four entries (a 16-byte lane) at a time, by a
+  // shuffle chosen by their lengths.
+  static unsigned char* window(const FastTables& tables, const unsigned char* p,
+                               const steps::Masks& /*masks*/, std::uint64_t leads,
+                               unsigned char* out) {
+    __m256i entries[8];
+    std::uint64_t lowBits = 0;   // the low bit of each entry's length
+    std::uint64_t highBits = 0;  // the high bit
+    for (unsigned g = 0; g < 8; ++g) {
+      const unsigned char* q = p + 8 * g;
+      const __m256i self =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+      const __m256i next =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 1)));
+      const __m256i index = _mm256_or_si256(self, _mm256_slli_epi32(next, 8));
+      entries[g] = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables.step), index, 4);
+      lowBits |= std::uint64_t{static_cast<unsigned>(
+                     _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(entries[g], 7))))}
+                 << (8 * g);
+      highBits |= std::uint64_t{static_cast<unsigned>(
+                      _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(entries[g], 6))))}
+                  << (8 * g);
+    }
+    const std::uint64_t trails = leads << 1;
+    lowBits &= ~trails;
+    highBits &= ~trails;
+    // Each lane's key: its four low bits, then its four high bits.
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&lowBits));
+    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&highBits));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i even =
+        _mm_or_si128(_mm_and_si128(low, nibble), _mm_slli_epi16(_mm_and_si128(high, nibble), 4));
+    const __m128i odd =
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi16(low, 4), nibble), _mm_andnot_si128(nibble, high));
+    alignas(16) unsigned char keys[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(keys), _mm_unpacklo_epi8(even, odd));
+    for (unsigned g = 0; g < 8; ++g) {
+      const unsigned first = keys[2 * g];
+      const unsigned second = keys[2 * g + 1];
+      const __m256i order = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(PACK.order[first]))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(PACK.order[second])), 1);
+      const __m256i packed = _mm256_shuffle_epi8(entries[g], order);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+      out += PACK.length[first];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(packed, 1));
+      out += PACK.length[second];
+    }
+    return out;
   }
 };
 

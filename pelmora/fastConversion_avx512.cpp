@@ -54,6 +54,33 @@ inline unsigned char* sixteen(const FastTables& tables, const unsigned char* at,
   return out + __builtin_popcountll(keep);
 }
 
+struct Avx512 {
+  static steps::Masks masks(const unsigned char* p) {
+    const __m512i window = _mm512_loadu_si512(p);
+    return {_mm512_movepi8_mask(window), leadClass(window), _mm512_testn_epi8_mask(window, window),
+            _mm512_cmpeq_epi8_mask(window, _mm512_set1_epi8(0x0D)),
+            _mm512_cmpeq_epi8_mask(window, _mm512_set1_epi8(0x0A))};
+  }
+  static void copy64(unsigned char* out, const unsigned char* in) {
+    _mm512_storeu_si512(out, _mm512_loadu_si512(in));
+  }
+  // The window without its CRs, by one byte compression.
+  static unsigned char* dropCrs(unsigned char* out, const unsigned char* in, std::uint64_t crs) {
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~crs, _mm512_loadu_si512(in)));
+    return out + 64 - __builtin_popcountll(crs);
+  }
+  static unsigned char* window(const FastTables& tables, const unsigned char* p,
+                               const steps::Masks& /*masks*/, std::uint64_t leads,
+                               unsigned char* out) {
+    const std::uint64_t trails = leads << 1;
+    for (unsigned g = 0; g < 64; g += 16) {
+      out = sixteen(tables, p + g, static_cast<__mmask16>(leads >> g),
+                    static_cast<__mmask16>(trails >> g), out);
+    }
+    return out;
+  }
+};
+
 }  // namespace
 
 bool avx512Runs() {
@@ -65,54 +92,7 @@ bool avx512Runs() {
 
 unsigned char* convertAvx512(const FastTables& tables, ConversionState& state,
                              const unsigned char* in, std::size_t n, unsigned char* out) {
-  const unsigned char* p = in;
-  const unsigned char* const end = in + n;
-  if (!steps::startBlock(tables, state, p, end, out)) return out;
-  // 128 bytes before the end, so that no load reaches past it; finishBlock
-  // does the rest.
-  constexpr std::size_t MARGIN = 128;
-  const __m512i cr = _mm512_set1_epi8(0x0D);
-  const __m512i lf = _mm512_set1_epi8(0x0A);
-  while (static_cast<std::size_t>(end - p) >= MARGIN) {
-    const __m512i window = _mm512_loadu_si512(p);
-    const __mmask64 high = _mm512_movepi8_mask(window);
-    const __mmask64 nul = _mm512_testn_epi8_mask(window, window);
-    const __mmask64 crs = _mm512_cmpeq_epi8_mask(window, cr);
-    const __mmask64 lfs = _mm512_cmpeq_epi8_mask(window, lf);
-    if ((high | nul) == 0) {
-      // Copied whole: no line end to change, or CR LF pairs inside the
-      // window when CR LF is the line end.
-      const __mmask64 lineEvents = crs | (tables.lfPlain ? 0 : lfs);
-      if (lineEvents == 0 || (tables.crlf && lfs == crs << 1 && (crs >> 63) == 0)) {
-        _mm512_storeu_si512(out, window);
-        out += 64;
-        p += 64;
-        continue;
-      }
-      // Only CRs to drop.
-      if (tables.lfPlain) {
-        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~crs, window));
-        out += 64 - __builtin_popcountll(crs);
-        p += 64;
-        continue;
-      }
-    }
-    // A NUL, in the window or as the trail of its last byte, ends the input:
-    // the rest goes step by step.
-    if (nul != 0 || p[64] == 0) break;
-    const std::uint64_t leads = steps::leadsOf(leadClass(window));
-    const std::uint64_t trails = leads << 1;
-    out = sixteen(tables, p, static_cast<__mmask16>(leads), static_cast<__mmask16>(trails), out);
-    out = sixteen(tables, p + 16, static_cast<__mmask16>(leads >> 16),
-                  static_cast<__mmask16>(trails >> 16), out);
-    out = sixteen(tables, p + 32, static_cast<__mmask16>(leads >> 32),
-                  static_cast<__mmask16>(trails >> 32), out);
-    out = sixteen(tables, p + 48, static_cast<__mmask16>(leads >> 48),
-                  static_cast<__mmask16>(trails >> 48), out);
-    // A pair whose lead is the window's last byte took the next byte too.
-    p += 64 + (leads >> 63);
-  }
-  return steps::finishBlock(tables, state, p, end, out);
+  return steps::walkWindows<Avx512>(tables, state, in, n, out);
 }
 
 }  // namespace pelmora

@@ -61,9 +61,9 @@ struct Sse2 {
                                 std::uint64_t /*crs*/) {
     return nullptr;  // no byte shuffle in SSE2: CRs are events
   }
-  static unsigned char* eightPairs(const FastTables& /*tables*/, const unsigned char* /*in*/,
-                                   unsigned char* /*out*/) {
-    return nullptr;  // no gather in SSE2: pairs go four at a time
+  static unsigned char* window(const FastTables& tables, const unsigned char* p,
+                               const steps::Masks& masks, std::uint64_t leads, unsigned char* out) {
+    return steps::walkEvents<Sse2>(tables, p, masks, leads, out);
   }
 };
 

@@ -93,28 +93,70 @@ static inline std::uint64_t leadsOf(std::uint64_t candidates) {
   return (evenRuns & EVEN) | (oddRuns & ~EVEN);
 }
 
+// A window's events, walked: for a kernel without a way to convert a whole
+// window at once. The events are the window's lead bytes and the other
+// bytes that are not copied as they are (never a trail); each takes one
+// table step, and the plain runs between them are copied. Where each event
+// is and how far it reaches comes from the masks alone, so the table lookups
+// do not wait on one another. Ops gives:
+//   static void copy32(unsigned char* out, const unsigned char* in);
+//   static void copyRun(unsigned char* out, const unsigned char* in, unsigned n):
+//     at least n bytes (n <= 64), in stores of the kernel's width.
+template <class Ops>
+unsigned char* walkEvents(const FastTables& tables, const unsigned char* p, const Masks& masks,
+                          std::uint64_t leads, unsigned char* out) {
+  const std::uint64_t lineEvents = masks.cr | (tables.lfPlain ? 0 : masks.lf);
+  const std::uint64_t trails = leads << 1;
+  std::uint64_t events = (leads | masks.high | lineEvents) & ~trails;
+  unsigned done = 0;  // the window's bytes before this are converted
+  while (events != 0) {
+    const auto at = static_cast<unsigned>(__builtin_ctzll(events));
+    // The plain run before the event, often empty: one store of 32 bytes
+    // whatever its length, so that no branch has to guess it.
+    Ops::copy32(out, p + done);
+    if (at - done > 32) Ops::copyRun(out + 32, p + done + 32, at - done - 32);
+    out += at - done;
+    // Four pairs in a row, the common case of Japanese text: four lookups
+    // at once.
+    if (at <= 56 && (leads >> at & 0x55) == 0x55) {
+      const Entry& e0 = stepAt(tables, p + at);
+      const Entry& e1 = stepAt(tables, p + at + 2);
+      const Entry& e2 = stepAt(tables, p + at + 4);
+      const Entry& e3 = stepAt(tables, p + at + 6);
+      out = put(put(put(put(out, e0), e1), e2), e3);
+      done = at + 8;
+      events = done < 64 ? events & (~std::uint64_t{0} << done) : 0;
+      continue;
+    }
+    events &= events - 1;
+    out = put(out, stepAt(tables, p + at));
+    done = at + 1 + static_cast<unsigned>(leads >> at & 1);
+  }
+  if (done < 64) {
+    Ops::copyRun(out, p + done, 64 - done);
+    out += 64 - done;
+  }
+  return out;
+}
+
 // The walk over 64-byte windows, for a kernel whose Ops give:
 //   static Masks masks(const unsigned char* p): the classes of p[0..64);
 //   static void copy64(unsigned char* out, const unsigned char* in);
-//   static void copy32(unsigned char* out, const unsigned char* in);
-//   static void copyRun(unsigned char* out, const unsigned char* in, unsigned n):
-//     at least n bytes (n <= 64), in stores of the kernel's width;
 //   static unsigned char* dropCrs(unsigned char* out, const unsigned char* in,
 //     std::uint64_t crs): the window without its CRs, or nullptr when the
 //     kernel has no such shortcut;
-//   static unsigned char* eightPairs(const FastTables&, const unsigned char* in,
-//     unsigned char* out): the eight pairs at in when each converts to three
-//     bytes (24 bytes written, up to 32 stored), else nullptr.
+//   static unsigned char* window(const FastTables&, const unsigned char* p,
+//     const Masks&, std::uint64_t leads, unsigned char* out): the window
+//     converted (and the trail of a lead in its last byte), given its lead
+//     bytes; walkEvents, or a kernel's own way.
 // A window without high bytes, NUL, CR (and LF, unless LF is the line end) is
 // copied whole; so is one whose only line ends are CR LF pairs when CR LF is
-// the line end. Otherwise the window's events (its lead bytes, the other
-// bytes that are not copied as they are, but never a trail) are found from
-// the masks, each takes one table step, and the plain runs between them are
-// copied. Where each event is and how far it reaches comes from the masks
-// alone, so the table lookups do not wait on one another. A pair whose lead
-// is the window's last byte carries the next window one byte further. The
-// walk stops at a NUL, and 128 bytes before the end, so that no load or copy
-// reaches past it; finishBlock does the rest, step by step.
+// the line end. Otherwise the window starts in the ground state, so its lead
+// bytes follow from its lead-class bytes (leadsOf), and the kernel converts
+// it. A pair whose lead is the window's last byte carries the next window one
+// byte further. The walk stops at a NUL, and 128 bytes before the end, so
+// that no load or copy reaches past it; finishBlock does the rest, step by
+// step.
 template <class Ops>
 unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out) {
@@ -149,52 +191,11 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
       }
     }
     // A NUL, in the window or as the trail of its last byte, ends the input:
-    // the rest goes step by step, and the events below need not look for it.
+    // the rest goes step by step, and the kernels need not look for it.
     if (masks.nul != 0 || p[64] == 0) break;
     const std::uint64_t leads = leadsOf(masks.lead);
-    const std::uint64_t trails = leads << 1;
-    std::uint64_t events = (leads | masks.high | lineEvents) & ~trails;
-    unsigned done = 0;  // the window's bytes before this are converted
-    while (events != 0) {
-      const auto at = static_cast<unsigned>(__builtin_ctzll(events));
-      // The plain run before the event, often empty: one store of 32 bytes
-      // whatever its length, so that no branch has to guess it.
-      Ops::copy32(out, p + done);
-      if (at - done > 32) Ops::copyRun(out + 32, p + done + 32, at - done - 32);
-      out += at - done;
-      // Eight pairs in a row whose characters all take three bytes, where
-      // the kernel has a way to look them up together.
-      if (at <= 48 && (leads >> at & 0x5555) == 0x5555) {
-        unsigned char* after = Ops::eightPairs(tables, p + at, out);
-        if (after != nullptr) {
-          out = after;
-          done = at + 16;
-          events = done < 64 ? events & (~std::uint64_t{0} << done) : 0;
-          continue;
-        }
-      }
-      // Four pairs in a row, the common case of Japanese text: four lookups
-      // at once.
-      if (at <= 56 && (leads >> at & 0x55) == 0x55) {
-        const Entry& e0 = stepAt(tables, p + at);
-        const Entry& e1 = stepAt(tables, p + at + 2);
-        const Entry& e2 = stepAt(tables, p + at + 4);
-        const Entry& e3 = stepAt(tables, p + at + 6);
-        out = put(put(put(put(out, e0), e1), e2), e3);
-        done = at + 8;
-        events = done < 64 ? events & (~std::uint64_t{0} << done) : 0;
-        continue;
-      }
-      events &= events - 1;
-      out = put(out, stepAt(tables, p + at));
-      done = at + 1 + static_cast<unsigned>(leads >> at & 1);
-    }
-    if (done < 64) {
-      Ops::copyRun(out, p + done, 64 - done);
-      out += 64 - done;
-      done = 64;
-    }
-    p += done;
+    out = Ops::window(tables, p, masks, leads, out);
+    p += 64 + (leads >> 63);
   }
   return finishBlock(tables, state, p, end, out);
 }
