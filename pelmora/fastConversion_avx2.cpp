@@ -99,8 +99,8 @@ struct Avx2 {
   // and the rest packed, four entries (a 16-byte lane) at a time, by a
   // shuffle chosen by their lengths.
   static unsigned char* window(const FastTables& tables, const unsigned char* p,
-                               const steps::Masks& /*masks*/, std::uint64_t leads,
-                               unsigned char* out) {
+                               const steps::Masks& /*masks*/, std::uint64_t /*leads*/,
+                               std::uint64_t trails, unsigned char* out) {
     __m256i entries[8];
     std::uint64_t lowBits = 0;   // the low bit of each entry's length
     std::uint64_t highBits = 0;  // the high bit
@@ -119,7 +119,6 @@ struct Avx2 {
                       _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(entries[g], 6))))}
                   << (8 * g);
     }
-    const std::uint64_t trails = leads << 1;
     lowBits &= ~trails;
     highBits &= ~trails;
     // Each lane's key: its four low bits, then its four high bits.

@@ -71,8 +71,7 @@ struct Avx512 {
   }
   static unsigned char* window(const FastTables& tables, const unsigned char* p,
                                const steps::Masks& /*masks*/, std::uint64_t leads,
-                               unsigned char* out) {
-    const std::uint64_t trails = leads << 1;
+                               std::uint64_t trails, unsigned char* out) {
     for (unsigned g = 0; g < 64; g += 16) {
       out = sixteen(tables, p + g, static_cast<__mmask16>(leads >> g),
                     static_cast<__mmask16>(trails >> g), out);

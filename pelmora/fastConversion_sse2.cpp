@@ -62,8 +62,9 @@ struct Sse2 {
     return nullptr;  // no byte shuffle in SSE2: CRs are events
   }
   static unsigned char* window(const FastTables& tables, const unsigned char* p,
-                               const steps::Masks& masks, std::uint64_t leads, unsigned char* out) {
-    return steps::walkEvents<Sse2>(tables, p, masks, leads, out);
+                               const steps::Masks& masks, std::uint64_t leads, std::uint64_t trails,
+                               unsigned char* out) {
+    return steps::walkEvents<Sse2>(tables, p, masks, leads, trails, out);
   }
 };
 

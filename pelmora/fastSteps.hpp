@@ -104,11 +104,12 @@ static inline std::uint64_t leadsOf(std::uint64_t candidates) {
 //     at least n bytes (n <= 64), in stores of the kernel's width.
 template <class Ops>
 unsigned char* walkEvents(const FastTables& tables, const unsigned char* p, const Masks& masks,
-                          std::uint64_t leads, unsigned char* out) {
+                          std::uint64_t leads, std::uint64_t trails, unsigned char* out) {
   const std::uint64_t lineEvents = masks.cr | (tables.lfPlain ? 0 : masks.lf);
-  const std::uint64_t trails = leads << 1;
   std::uint64_t events = (leads | masks.high | lineEvents) & ~trails;
-  unsigned done = 0;  // the window's bytes before this are converted
+  // The window's bytes before this are converted: a first byte that is the
+  // trail of the window before is.
+  auto done = static_cast<unsigned>(trails & 1);
   while (events != 0) {
     const auto at = static_cast<unsigned>(__builtin_ctzll(events));
     // The plain run before the event, often empty: one store of 32 bytes
@@ -146,17 +147,18 @@ unsigned char* walkEvents(const FastTables& tables, const unsigned char* p, cons
 //     std::uint64_t crs): the window without its CRs, or nullptr when the
 //     kernel has no such shortcut;
 //   static unsigned char* window(const FastTables&, const unsigned char* p,
-//     const Masks&, std::uint64_t leads, unsigned char* out): the window
-//     converted (and the trail of a lead in its last byte), given its lead
-//     bytes; walkEvents, or a kernel's own way.
+//     const Masks&, std::uint64_t leads, std::uint64_t trails,
+//     unsigned char* out): the window converted (and the trail of a lead in
+//     its last byte), given its lead bytes and the bytes it skips as trails
+//     (its first byte too, when that is the trail of the window before);
+//     walkEvents, or a kernel's own way.
 // A window without high bytes, NUL, CR (and LF, unless LF is the line end) is
 // copied whole; so is one whose only line ends are CR LF pairs when CR LF is
-// the line end. Otherwise the window starts in the ground state, so its lead
-// bytes follow from its lead-class bytes (leadsOf), and the kernel converts
-// it. A pair whose lead is the window's last byte carries the next window one
-// byte further. The walk stops at a NUL, and 128 bytes before the end, so
-// that no load or copy reaches past it; finishBlock does the rest, step by
-// step.
+// the line end. Otherwise the window's lead bytes follow from its lead-class
+// bytes (leadsOf: after a trail, or at the start of a block, the machine is
+// in its ground state), and the kernel converts it. The walk stops at a NUL,
+// and 128 bytes before the end, so that no load or copy reaches past it;
+// finishBlock does the rest, step by step.
 template <class Ops>
 unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out) {
@@ -164,18 +166,17 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
   const unsigned char* const end = in + n;
   if (!startBlock(tables, state, p, end, out)) return out;
   constexpr std::size_t MARGIN = 128;
+  // 1 when the window's first byte is the trail of a pair whose lead ended
+  // the window before: the windows keep their 64-byte stride, so that the
+  // next window's loads need not wait for this one's lead bytes.
+  std::uint64_t carry = 0;
   while (static_cast<std::size_t>(end - p) >= MARGIN) {
     const Masks masks = Ops::masks(p);
     const std::uint64_t lineEvents = masks.cr | (tables.lfPlain ? 0 : masks.lf);
-    if ((masks.high | masks.nul | lineEvents) == 0) {
-      Ops::copy64(out, p);
-      out += 64;
-      p += 64;
-      continue;
-    }
-    if ((masks.high | masks.nul) == 0) {
-      // CR LF pairs wholly inside the window, and CR LF the line end.
-      if (tables.crlf && masks.lf == masks.cr << 1 && (masks.cr >> 63) == 0) {
+    if ((masks.high | masks.nul | carry) == 0) {
+      if (lineEvents == 0 ||
+          // CR LF pairs wholly inside the window, and CR LF the line end.
+          (tables.crlf && masks.lf == masks.cr << 1 && (masks.cr >> 63) == 0)) {
         Ops::copy64(out, p);
         out += 64;
         p += 64;
@@ -193,11 +194,12 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
     // A NUL, in the window or as the trail of its last byte, ends the input:
     // the rest goes step by step, and the kernels need not look for it.
     if (masks.nul != 0 || p[64] == 0) break;
-    const std::uint64_t leads = leadsOf(masks.lead);
-    out = Ops::window(tables, p, masks, leads, out);
-    p += 64 + (leads >> 63);
+    const std::uint64_t leads = leadsOf(masks.lead & ~carry);
+    out = Ops::window(tables, p, masks, leads, leads << 1 | carry, out);
+    carry = leads >> 63;
+    p += 64;
   }
-  return finishBlock(tables, state, p, end, out);
+  return finishBlock(tables, state, p + carry, end, out);
 }
 
 }  // namespace steps

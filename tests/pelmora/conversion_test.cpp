@@ -168,6 +168,9 @@ const std::vector<Case>& cases() {
       {"KanjiRunAtOddPlaces",
        std::string(51, 'a') + repeat("\x88\x9f\x82\xa0", 35) + std::string(150, 'b'), "\n",
        std::string(51, 'a') + repeat("\xe4\xba\x9c\xe3\x81\x82", 35) + std::string(150, 'b')},
+      // The next window starts with the trail, and is plain ASCII after it.
+      {"AsciiTrailAcrossAWindowEdge", std::string(63, 'a') + "\x83\x41" + std::string(150, 'c'),
+       "\n", std::string(63, 'a') + "\xc3\xa9" + std::string(150, 'c')},
       {"PairAcrossAWindowEdge", std::string(63, 'a') + "\x88\x9f" + std::string(150, 'c'), "\n",
        std::string(63, 'a') + "\xe4\xba\x9c" + std::string(150, 'c')},
       {"LeadTakesAnAsciiTrailInLongText", std::string(70, 'a') + "\x88" + std::string(150, 'b'),
