@@ -1,5 +1,5 @@
-// The fast paths of the conversion: one lookup table built once from the
-// loaded tables and the line end, and the kernels that convert over it. Every
+// The fast paths of the conversion: lookup tables built once from the loaded
+// tables and the line end, and the kernels that convert over them. Every
 // kernel gives the same bytes as convertReference (shiftJIStoUTF8.hpp),
 // against which each is tested. The portable kernel, convertFast, runs
 // everywhere; on x86 processors vector kernels (SSE2, AVX2, AVX-512) sit

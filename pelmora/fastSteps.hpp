@@ -79,6 +79,12 @@ struct Masks {
   std::uint64_t lf;
 };
 
+// The line ends of a window that are not copied as they are: every CR, and
+// every LF unless LF is the line end.
+static inline std::uint64_t lineEventsOf(const FastTables& tables, const Masks& masks) {
+  return masks.cr | (tables.lfPlain ? 0 : masks.lf);
+}
+
 // The lead bytes among a window's lead-class bytes, for a window that starts
 // in the ground state: in a run of lead-class bytes the first is a lead, the
 // next its trail, and so on. A run that starts at an even position has its
@@ -105,8 +111,7 @@ static inline std::uint64_t leadsOf(std::uint64_t candidates) {
 template <class Ops>
 unsigned char* walkEvents(const FastTables& tables, const unsigned char* p, const Masks& masks,
                           std::uint64_t leads, std::uint64_t trails, unsigned char* out) {
-  const std::uint64_t lineEvents = masks.cr | (tables.lfPlain ? 0 : masks.lf);
-  std::uint64_t events = (leads | masks.high | lineEvents) & ~trails;
+  std::uint64_t events = (leads | masks.high | lineEventsOf(tables, masks)) & ~trails;
   // The window's bytes before this are converted: a first byte that is the
   // trail of the window before is.
   auto done = static_cast<unsigned>(trails & 1);
@@ -172,7 +177,7 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
   std::uint64_t carry = 0;
   while (static_cast<std::size_t>(end - p) >= MARGIN) {
     const Masks masks = Ops::masks(p);
-    const std::uint64_t lineEvents = masks.cr | (tables.lfPlain ? 0 : masks.lf);
+    const std::uint64_t lineEvents = lineEventsOf(tables, masks);
     if ((masks.high | masks.nul | carry) == 0) {
       if (lineEvents == 0 ||
           // CR LF pairs wholly inside the window, and CR LF the line end.
