@@ -60,14 +60,16 @@ struct StreamConversion::Pipeline {
   bool carrying = false;
   unsigned char carried = 0;
 
-  // The writing side: pieces are written in the order they were read.
-  std::mutex writeMutex;
-  std::condition_variable turn;  // a piece was written, or the run stops
-  std::size_t writeCount = 0;    // pieces written so far
-  bool stopping = false;         // the last piece is written, or a write failed
-  bool writeFailed = false;
+  // The writing side: pieces are written in the order they were read. The
+  // turn changes under writeMutex and is read without it while a thread
+  // waits awake.
   static constexpr std::size_t STOPPED = ~std::size_t{0};
-  std::atomic<std::size_t> turnNow{0};  // writeCount, or STOPPED, read without the lock
+  std::mutex writeMutex;
+  std::condition_variable turnChanged;
+  // The number of the piece to write next, or STOPPED once the last piece is
+  // written or a write failed.
+  std::atomic<std::size_t> turn{0};
+  bool writeFailed = false;
   static constexpr std::chrono::microseconds AWAKE{200};
 
   std::vector<std::thread> workers;
@@ -109,15 +111,10 @@ struct StreamConversion::Pipeline {
     }
   }
 
-  bool stopped() {
-    const std::lock_guard<std::mutex> lock(writeMutex);
-    return stopping;
-  }
-
   // Reads the next piece into the slot; false once the input has ended or
   // the run stops.
   bool readNext(Slot& slot) {
-    if (stopped()) return false;
+    if (turn.load(std::memory_order_acquire) == STOPPED) return false;
     const std::lock_guard<std::mutex> lock(readMutex);
     if (inputEnded) return false;
     readInto(slot);
@@ -138,31 +135,27 @@ struct StreamConversion::Pipeline {
     // The turn usually comes within a write's time: waiting for it awake a
     // little saves the wake-up, which on some systems takes as long as the
     // write itself. A slow output still finds this thread asleep.
+    const auto turnCame = [&] {
+      const std::size_t now = turn.load(std::memory_order_acquire);
+      return now == slot.number || now == STOPPED;
+    };
     const auto giveUp = std::chrono::steady_clock::now() + AWAKE;
-    for (;;) {
-      const std::size_t now = turnNow.load(std::memory_order_acquire);
-      if (now == slot.number || now == STOPPED) break;
-      if (std::chrono::steady_clock::now() > giveUp) break;
-      std::this_thread::yield();
-    }
+    while (!turnCame() && std::chrono::steady_clock::now() <= giveUp) std::this_thread::yield();
     {
       std::unique_lock<std::mutex> lock(writeMutex);
-      turn.wait(lock, [&] { return stopping || writeCount == slot.number; });
-      if (stopping) return false;
+      turnChanged.wait(lock, turnCame);
+      if (turn.load(std::memory_order_relaxed) == STOPPED) return false;
     }
     // Only the piece whose turn it is writes, so the write needs no lock.
     const bool wrote = write(slot.out.get(), slot.outSize);
-    bool goOn = false;
+    // A NUL is only ever in the last piece read: nothing is read after it.
+    const bool goOn = wrote && !slot.ended && !slot.last;
     {
       const std::lock_guard<std::mutex> lock(writeMutex);
-      ++writeCount;
       writeFailed = !wrote;
-      // A NUL is only ever in the last piece read: nothing is read after it.
-      stopping = !wrote || slot.ended || slot.last;
-      goOn = !stopping;
-      turnNow.store(stopping ? STOPPED : writeCount, std::memory_order_release);
+      turn.store(goOn ? slot.number + 1 : STOPPED, std::memory_order_release);
     }
-    turn.notify_all();
+    turnChanged.notify_all();
     return goOn;
   }
 
