@@ -11,6 +11,7 @@
 
 #include "conversionTable.hpp"
 #include "fastConversion.hpp"
+#include "kernels/choice.hpp"
 #include "shiftJIStoUTF8.hpp"
 #include "streamConversion.hpp"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fastConversion.hpp"
+#include "kernels/choice.hpp"
 #include "settingKanji.hpp"
 #include "shiftJIStoUTF8.hpp"
 

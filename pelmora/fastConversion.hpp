@@ -1,17 +1,8 @@
-// The fast paths of the conversion: lookup tables built once from the loaded
-// tables and the line end, and the kernels that convert over them. Every
-// kernel gives the same bytes as convertReference (shiftJIStoUTF8.hpp),
-// against which each is tested. The portable kernel, convertFast, runs
-// everywhere; on x86 processors vector kernels (SSE2, AVX2, AVX-512) sit
-// beside it in files of their own, each compiled for its instruction set and
-// used only where the processor has it. Nothing here does I/O.
+// The fast tables of the conversion: built once from the loaded tables and
+// the line end, so that one lookup converts one character whatever its kind.
+// The kernels (kernels/) convert over them. Nothing here does I/O.
 #ifndef PELMORA_FASTCONVERSION_HPP
 #define PELMORA_FASTCONVERSION_HPP
-
-#include <cstddef>
-#include <vector>
-
-#include "shiftJIStoUTF8.hpp"
 
 namespace pelmora {
 
@@ -41,26 +32,6 @@ struct FastTables {
   bool crlf = false;     // the line end is "\r\n": CR LF is copied as it is
 };
 void buildFastTables(FastTables& tables, const char* lineEnd);
-
-// A conversion kernel: converts in[0..n) from the state, appends at out
-// (which needs outputRoom(n) bytes) and returns the new end.
-using ConvertFunction = unsigned char* (*)(const FastTables& tables, ConversionState& state,
-                                           const unsigned char* in, std::size_t n,
-                                           unsigned char* out);
-struct FastKernel {
-  const char* name;
-  ConvertFunction convert;
-};
-
-// The portable kernel: eight plain bytes at a time, every other character
-// one table step.
-unsigned char* convertFast(const FastTables& tables, ConversionState& state,
-                           const unsigned char* in, std::size_t n, unsigned char* out);
-
-// The kernels this processor can run, the portable one first, the fastest
-// last.
-std::vector<FastKernel> runnableKernels();
-FastKernel fastestKernel();
 
 }  // namespace pelmora
 

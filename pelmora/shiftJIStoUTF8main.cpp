@@ -9,6 +9,7 @@
 #include "commandLine.hpp"
 #include "conversionTable.hpp"
 #include "fastConversion.hpp"
+#include "kernels/choice.hpp"
 #include "outputCheck.hpp"
 #include "processors.hpp"
 #include "settingKanji.hpp"

@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-#include "fastConversion.hpp"
+#include "kernels/kernels.hpp"
 
 namespace pelmora {
 

@@ -25,7 +25,7 @@ const std::string VERSION = "klep Version 1.073\n\nklep -V\nklep -x64\nklep  \nk
 class Klep : public ::testing::Test {
  protected:
   RunResult klep(const std::vector<std::string>& args) {
-    return kit::test::runIn(dir.path(), KLEP_EXE, args);
+    return kit::test::runIn(dir.path(), KIT_PROGRAM, args);
   }
   void file(const std::string& name, std::size_t size = 0) {
     writeFile(dir / name, std::string(size, 'x'));
@@ -301,7 +301,7 @@ TEST_F(Klep, ListCutShortIsLeftEmpty) {
     file("err" + std::string(20, 'x') + std::to_string(100 + i) + ".txt");
   kit::test::RunOptions options;
   options.fileSizeLimit = 200;
-  const RunResult r = kit::test::runIn(dir.path(), KLEP_EXE, {}, options);
+  const RunResult r = kit::test::runIn(dir.path(), KIT_PROGRAM, {}, options);
   EXPECT_EQ(r.err, "remove_e.txt\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(list(), "");

@@ -1,6 +1,7 @@
 // pelmora as a user runs it: each case in a fresh directory, comparing the
 // standard error stream, the (empty) standard output, the exit status and
-// every file left behind.
+// every file left behind. Built once for the shipped program and once for
+// each kernel (KIT_KERNEL names it), through a program whose kernel is fixed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "cases.hpp"
 #include "files.hpp"
+#include "kernels/choice.hpp"
 #include "process.hpp"
 #include "settingKanji.hpp"
 #include "shiftJIStoUTF8.hpp"
@@ -61,14 +63,27 @@ const std::string AS_LF = "A\xef\xbd\xb1\xe4\xba\x9c\nB\n";
 const std::string AS_CRLF = "A\xef\xbd\xb1\xe4\xba\x9c\r\nB\r\n";
 
 // A directory holding the bundled table and in.txt.
+#ifdef KIT_KERNEL
+// Whether this processor runs the kernel that the program under test fixes.
+bool kernelRuns() {
+  for (const pelmora::FastKernel& kernel : pelmora::runnableKernels()) {
+    if (std::strcmp(kernel.name, KIT_KERNEL) == 0) return true;
+  }
+  return false;
+}
+#endif
+
 class Pelmora : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef KIT_KERNEL
+    if (!kernelRuns()) GTEST_SKIP() << "this processor does not run the " KIT_KERNEL " kernel";
+#endif
     fs::copy_file(PELMORA_TABLE, dir / "conversionTable.bin");
     writeFile(dir / "in.txt", INPUT);
   }
   RunResult pelmora(const std::vector<std::string>& args, RunOptions options = {}) {
-    return kit::test::runIn(dir.path(), PELMORA_EXE, args, std::move(options));
+    return kit::test::runIn(dir.path(), KIT_PROGRAM, args, std::move(options));
   }
   // The files in the directory besides the table, with their contents.
   std::map<std::string, std::string> files() {
@@ -485,7 +500,7 @@ Streamed convertThroughPipes(const fs::path& dir, const std::string& line, std::
       size -= piece;
     }
   });
-  const RunResult r = kit::test::runIn(dir, PELMORA_EXE, {"-LF", in.name(), out.name()});
+  const RunResult r = kit::test::runIn(dir, KIT_PROGRAM, {"-LF", in.name(), out.name()});
   in.finish();
   out.finish();
   EXPECT_EQ(r.err, loaderMiss());
@@ -494,6 +509,9 @@ Streamed convertThroughPipes(const fs::path& dir, const std::string& line, std::
 }
 
 TEST_F(Pelmora, InputPast4GiBThroughPipes) {
+#ifdef KIT_KERNEL
+  GTEST_SKIP() << "the shipped program's suite streams 4 GiB; a fixed kernel's does not";
+#endif
   // 4 GiB + 63 bytes: past every 32-bit size, signed or not. No disk is
   // needed: input and output go through named pipes.
   const std::string line =

@@ -10,6 +10,7 @@
 
 #include "cases.hpp"
 #include "fastConversion.hpp"
+#include "kernels/choice.hpp"
 #include "settingKanji.hpp"
 #include "shiftJIStoUTF8.hpp"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fastConversion.hpp"
+#include "kernels/choice.hpp"
 #include "settingKanji.hpp"
 #include "shiftJIStoUTF8.hpp"
 #include "streamConversion.hpp"

@@ -36,7 +36,7 @@ class Vusk : public ::testing::Test {
  protected:
   void SetUp() override { writeFile(dir / "six.txt", "A\nB\nC\nD\nE\nF\n"); }
   RunResult vusk(const std::vector<std::string>& args, RunOptions options = {}) {
-    return kit::test::runIn(dir.path(), VUSK_EXE, args, std::move(options));
+    return kit::test::runIn(dir.path(), KIT_PROGRAM, args, std::move(options));
   }
   kit::test::TempDir dir;
 };

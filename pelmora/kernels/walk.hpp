@@ -1,15 +1,16 @@
-// The parts every fast kernel shares: the table step, the start and the end
-// of a block, and the walk over 64-byte windows that the vector kernels run
-// with their own masks and copies. Included by each kernel's file and
+// What the kernels share: the table step, the start and the end of a block,
+// and the walk over 64-byte windows that the vector kernels run with their
+// own masks, copies and window conversion. Included by each kernel's file and
 // compiled there with that file's instruction set; everything here has
 // internal linkage, so no kernel's code can stand in for another's.
-#ifndef PELMORA_FASTSTEPS_HPP
-#define PELMORA_FASTSTEPS_HPP
+#ifndef PELMORA_KERNELS_WALK_HPP
+#define PELMORA_KERNELS_WALK_HPP
 
 #include <cstdint>
 #include <cstring>
 
 #include "fastConversion.hpp"
+#include "shiftJIStoUTF8.hpp"
 
 namespace pelmora {
 namespace steps {
@@ -99,52 +100,6 @@ static inline std::uint64_t leadsOf(std::uint64_t candidates) {
   return (evenRuns & EVEN) | (oddRuns & ~EVEN);
 }
 
-// A window's events, walked: for a kernel without a way to convert a whole
-// window at once. The events are the window's lead bytes and the other
-// bytes that are not copied as they are (never a trail); each takes one
-// table step, and the plain runs between them are copied. Where each event
-// is and how far it reaches comes from the masks alone, so the table lookups
-// do not wait on one another. Ops gives:
-//   static void copy32(unsigned char* out, const unsigned char* in);
-//   static void copyRun(unsigned char* out, const unsigned char* in, unsigned n):
-//     at least n bytes (n <= 64), in stores of the kernel's width.
-template <class Ops>
-unsigned char* walkEvents(const FastTables& tables, const unsigned char* p, const Masks& masks,
-                          std::uint64_t leads, std::uint64_t trails, unsigned char* out) {
-  std::uint64_t events = (leads | masks.high | lineEventsOf(tables, masks)) & ~trails;
-  // The window's bytes before this are converted: a first byte that is the
-  // trail of the window before is.
-  auto done = static_cast<unsigned>(trails & 1);
-  while (events != 0) {
-    const auto at = static_cast<unsigned>(__builtin_ctzll(events));
-    // The plain run before the event, often empty: one store of 32 bytes
-    // whatever its length, so that no branch has to guess it.
-    Ops::copy32(out, p + done);
-    if (at - done > 32) Ops::copyRun(out + 32, p + done + 32, at - done - 32);
-    out += at - done;
-    // Four pairs in a row, the common case of Japanese text: four lookups
-    // at once.
-    if (at <= 56 && (leads >> at & 0x55) == 0x55) {
-      const Entry& e0 = stepAt(tables, p + at);
-      const Entry& e1 = stepAt(tables, p + at + 2);
-      const Entry& e2 = stepAt(tables, p + at + 4);
-      const Entry& e3 = stepAt(tables, p + at + 6);
-      out = put(put(put(put(out, e0), e1), e2), e3);
-      done = at + 8;
-      events = done < 64 ? events & (~std::uint64_t{0} << done) : 0;
-      continue;
-    }
-    events &= events - 1;
-    out = put(out, stepAt(tables, p + at));
-    done = at + 1 + static_cast<unsigned>(leads >> at & 1);
-  }
-  if (done < 64) {
-    Ops::copyRun(out, p + done, 64 - done);
-    out += 64 - done;
-  }
-  return out;
-}
-
 // The walk over 64-byte windows, for a kernel whose Ops give:
 //   static Masks masks(const unsigned char* p): the classes of p[0..64);
 //   static void copy64(unsigned char* out, const unsigned char* in);
@@ -155,8 +110,7 @@ unsigned char* walkEvents(const FastTables& tables, const unsigned char* p, cons
 //     const Masks&, std::uint64_t leads, std::uint64_t trails,
 //     unsigned char* out): the window converted (and the trail of a lead in
 //     its last byte), given its lead bytes and the bytes it skips as trails
-//     (its first byte too, when that is the trail of the window before);
-//     walkEvents, or a kernel's own way.
+//     (its first byte too, when that is the trail of the window before).
 // A window without high bytes, NUL, CR (and LF, unless LF is the line end) is
 // copied whole; so is one whose only line ends are CR LF pairs when CR LF is
 // the line end. Otherwise the window's lead bytes follow from its lead-class

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "fastSteps.hpp"
+#include "kernels/kernels.hpp"
+#include "kernels/walk.hpp"
 
 namespace pelmora {
 namespace {
@@ -21,6 +22,53 @@ __m128i leadClass(__m128i v) {
   const __m128i high =
       _mm_and_si128(_mm_cmpgt_epi8(t, _mm_set1_epi8(0x5F)), _mm_cmplt_epi8(t, _mm_set1_epi8(0x7D)));
   return _mm_or_si128(low, high);
+}
+
+// A window's events, walked: SSE2 has no gather to convert a whole window
+// at once. The events are the window's lead bytes and the other
+// bytes that are not copied as they are (never a trail); each takes one
+// table step, and the plain runs between them are copied. Where each event
+// is and how far it reaches comes from the masks alone, so the table lookups
+// do not wait on one another. Ops gives:
+//   static void copy32(unsigned char* out, const unsigned char* in);
+//   static void copyRun(unsigned char* out, const unsigned char* in, unsigned n):
+//     at least n bytes (n <= 64), in stores of the kernel's width.
+template <class Ops>
+unsigned char* walkEvents(const FastTables& tables, const unsigned char* p,
+                          const steps::Masks& masks, std::uint64_t leads, std::uint64_t trails,
+                          unsigned char* out) {
+  std::uint64_t events = (leads | masks.high | steps::lineEventsOf(tables, masks)) & ~trails;
+  // The window's bytes before this are converted: a first byte that is the
+  // trail of the window before is.
+  auto done = static_cast<unsigned>(trails & 1);
+  while (events != 0) {
+    const auto at = static_cast<unsigned>(__builtin_ctzll(events));
+    // The plain run before the event, often empty: one store of 32 bytes
+    // whatever its length, so that no branch has to guess it.
+    Ops::copy32(out, p + done);
+    if (at - done > 32) Ops::copyRun(out + 32, p + done + 32, at - done - 32);
+    out += at - done;
+    // Four pairs in a row, the common case of Japanese text: four lookups
+    // at once.
+    if (at <= 56 && (leads >> at & 0x55) == 0x55) {
+      const steps::Entry& e0 = steps::stepAt(tables, p + at);
+      const steps::Entry& e1 = steps::stepAt(tables, p + at + 2);
+      const steps::Entry& e2 = steps::stepAt(tables, p + at + 4);
+      const steps::Entry& e3 = steps::stepAt(tables, p + at + 6);
+      out = steps::put(steps::put(steps::put(steps::put(out, e0), e1), e2), e3);
+      done = at + 8;
+      events = done < 64 ? events & (~std::uint64_t{0} << done) : 0;
+      continue;
+    }
+    events &= events - 1;
+    out = steps::put(out, steps::stepAt(tables, p + at));
+    done = at + 1 + static_cast<unsigned>(leads >> at & 1);
+  }
+  if (done < 64) {
+    Ops::copyRun(out, p + done, 64 - done);
+    out += 64 - done;
+  }
+  return out;
 }
 
 struct Sse2 {
@@ -64,7 +112,7 @@ struct Sse2 {
   static unsigned char* window(const FastTables& tables, const unsigned char* p,
                                const steps::Masks& masks, std::uint64_t leads, std::uint64_t trails,
                                unsigned char* out) {
-    return steps::walkEvents<Sse2>(tables, p, masks, leads, trails, out);
+    return walkEvents<Sse2>(tables, p, masks, leads, trails, out);
   }
 };
 

@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-#include "fastSteps.hpp"
+#include "kernels/kernels.hpp"
+#include "kernels/walk.hpp"
 
 namespace pelmora {
 namespace {

@@ -1,0 +1,28 @@
+#include "kernels/choice.hpp"
+
+namespace pelmora {
+
+std::vector<FastKernel> runnableKernels() {
+  struct Candidate {
+    FastKernel kernel;
+    RunsFunction runs;
+  };
+  // Slowest first.
+  static const Candidate CANDIDATES[] = {
+      {{"portable", convertPortable}, portableRuns},
+#ifdef PELMORA_X86_KERNELS
+      {{"sse2", convertSse2}, sse2Runs},
+      {{"avx2", convertAvx2}, avx2Runs},
+      {{"avx512", convertAvx512}, avx512Runs},
+#endif
+  };
+  std::vector<FastKernel> kernels;
+  for (const Candidate& candidate : CANDIDATES) {
+    if (candidate.runs()) kernels.push_back(candidate.kernel);
+  }
+  return kernels;
+}
+
+FastKernel fastestKernel() { return runnableKernels().back(); }
+
+}  // namespace pelmora
