@@ -12,8 +12,8 @@
 #include "conversionTable.hpp"
 #include "fastConversion.hpp"
 #include "kernels/choice.hpp"
+#include "pieceReader.hpp"
 #include "shiftJIStoUTF8.hpp"
-#include "streamConversion.hpp"
 
 namespace {
 

@@ -8,14 +8,14 @@ namespace pelmora {
 
 int conversionTable(const char* conversion_table) {
   if (!allocateTable()) {
-    std::fputs("malloc(TABLE_SIZE)\n", stderr);
+    std::fputs(TABLE_ALLOCATION_FAILED, stderr);
     return 0;
   }
   // Read as bytes: TableReader applies the text-file rules itself, the same
   // on every platform.
   std::FILE* file = std::fopen(conversion_table, "rb");
   if (file == nullptr) {
-    std::fputs("fopen(conversion_table, \"rt\")\n", stderr);
+    std::fputs(TABLE_OPEN_FAILED, stderr);
     return 0;
   }
   TableReader reader;
@@ -27,7 +27,7 @@ int conversionTable(const char* conversion_table) {
       // Some systems open a directory for reading and fail only on the first
       // read; that is a table that cannot be opened, as elsewhere.
       std::fclose(file);
-      std::fputs("fopen(conversion_table, \"rt\")\n", stderr);
+      std::fputs(TABLE_OPEN_FAILED, stderr);
       return 0;
     }
     first = false;

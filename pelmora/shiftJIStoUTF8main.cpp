@@ -1,6 +1,7 @@
 // pelmora: converts a Shift_JIS text file to UTF-8 with the mapping of
 // conversionTable.bin, dropping CRs and writing every LF as LF or CR LF.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -31,12 +32,26 @@ namespace {
 
 using namespace pelmora;
 
+// The texts of main's own failures to allocate, each for the block it
+// names. The fast tables are the table in another form, and fail with its
+// text (TABLE_ALLOCATION_FAILED).
+const char* const INPUT_BLOCK_FAILED = "malloc( file_size + 1 )\n";
+const char* const OUTPUT_BLOCK_FAILED = "malloc( 2 * file_size + 1 )\n";
+
 void guide(int withComments) { std::fputs(guideText(withComments).c_str(), stderr); }
 
-int fail(const char* text) {
-  std::fprintf(stderr, "%s\n", text);
+// A file that the run names on a line of its own when it fails.
+int fail(const char* name) {
+  std::fprintf(stderr, "%s\n", name);
   return 1;
 }
+
+// The run's streams, each closed by its owner when the run ends; the output
+// is closed by the run itself, checked, on the way to success.
+struct Closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, Closer>;
 
 // What opening the output will do: create a file, or empty a regular one,
 // which a failed run then removes; anything else there (a device, a pipe, a
@@ -49,48 +64,55 @@ bool removableOutput(const char* output) {
 }
 
 // A failed run leaves no half-written output behind.
-int failAfterOutput(const char* text, const char* output, bool removable) {
+void removeOutput(const char* output, bool removable) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (removable && fs::symlink_status(output, ec).type() == fs::file_type::regular) {
     std::remove(output);
   }
-  return fail(text);
 }
 
 int convert(const Invocation& run) {
   if (conversionTable(PELMORA_FIXED_TABLE) == 0 && conversionTable("conversionTable.bin") == 0) {
     return 1;
   }
-  std::FILE* in = std::fopen(run.input, "rb");
-  if (in == nullptr) {
+  const File in(std::fopen(run.input, "rb"));
+  if (!in) {
     return fail(run.input);
   }
   const std::unique_ptr<FastTables> tables(new (std::nothrow) FastTables);
   if (!tables) {
-    std::fputs("malloc( 2 * file_size + 1 )\n", stderr);
+    std::fputs(TABLE_ALLOCATION_FAILED, stderr);
     return 1;
   }
   buildFastTables(*tables, run.lineEnd);
   // The input is converted a block at a time, so memory stays small whatever
   // its size, and inputs that cannot be measured (pipes) work too. A second
   // thread helps where a second processor can run it.
+  std::FILE* const input = in.get();
   StreamConversion stream(
       *tables, fastestKernel(),
-      [in](unsigned char* buffer, std::size_t room, bool& failed) {
-        const std::size_t got = std::fread(buffer, 1, room, in);
-        failed = std::ferror(in) != 0;
+      [input](unsigned char* buffer, std::size_t room, bool& failed) {
+        const std::size_t got = std::fread(buffer, 1, room, input);
+        failed = std::ferror(input) != 0;
         return got;
       },
-      usableProcessors() > 1 ? 1 : 0);
-  if (!stream.allocated()) {
-    std::fputs("malloc( file_size + 1 )\n", stderr);
-    return 1;
+      usableProcessors() > 1 ? 2 : 1);
+  switch (stream.shortage()) {
+    case StreamConversion::Shortage::INPUT_BLOCK:
+      std::fputs(INPUT_BLOCK_FAILED, stderr);
+      return 1;
+    case StreamConversion::Shortage::OUTPUT_BLOCK:
+      std::fputs(OUTPUT_BLOCK_FAILED, stderr);
+      return 1;
+    case StreamConversion::Shortage::NONE:
+      break;
   }
 
   // Every check that can end the run comes before the output is created: the
   // first block is read now, so an input that cannot be read (a directory on
-  // some systems) leaves no empty output behind.
+  // some systems) leaves no empty output behind, and an existing output is
+  // left as it was.
   if (!stream.readFirst()) {
     return fail(run.input);
   }
@@ -98,25 +120,32 @@ int convert(const Invocation& run) {
     return fail(run.output);
   }
   const bool removable = removableOutput(run.output);
-  std::FILE* out = std::fopen(run.output, "wb");
-  if (out == nullptr) {
+  File out(std::fopen(run.output, "wb"));
+  if (!out) {
     return fail(run.output);
   }
+  std::FILE* const output = out.get();
   const StreamConversion::Outcome outcome =
-      stream.run([out](const unsigned char* data, std::size_t size) {
-        return std::fwrite(data, 1, size, out) == size;
+      stream.run([output](const unsigned char* data, std::size_t size) {
+        return std::fwrite(data, 1, size, output) == size;
       });
   if (outcome == StreamConversion::Outcome::WRITE_FAILED) {
-    std::fclose(out);
-    return failAfterOutput(run.output, run.output, removable);
+    // The run ends here, whatever the other thread does: it may be blocked
+    // in a read that does not return (a pipe whose writer pauses), and no
+    // stream may be closed under it. What must happen happens first.
+    out.reset();
+    removeOutput(run.output, removable);
+    fail(run.output);
+    std::_Exit(1);
   }
-  if (std::fclose(out) != 0) {
-    return failAfterOutput(run.output, run.output, removable);
+  if (std::fclose(out.release()) != 0) {
+    removeOutput(run.output, removable);
+    return fail(run.output);
   }
   if (outcome == StreamConversion::Outcome::READ_FAILED) {
-    return failAfterOutput(run.input, run.output, removable);
+    removeOutput(run.output, removable);
+    return fail(run.input);
   }
-  std::fclose(in);
   releaseTable();
   return 0;
 }

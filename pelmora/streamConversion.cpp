@@ -1,224 +1,127 @@
 #include "streamConversion.hpp"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "settingKanji.hpp"
+#include "writeTurn.hpp"
 
 namespace pelmora {
 
-std::size_t safeCut(const unsigned char* piece, std::size_t n) {
-  std::size_t ground = n;  // just after the last byte that is no lead byte
-  while (ground > 0 && isLead(piece[ground - 1])) --ground;
-  return n - ((n - ground) & 1);
-}
-
-namespace {
-
-// One piece on its way: the bytes read (after room for a carried lead byte),
-// and what they convert to.
-struct Slot {
-  std::unique_ptr<unsigned char[]> in;
-  std::unique_ptr<unsigned char[]> out;
-  std::size_t number = 0;  // the pieces read before this one
-  std::size_t begin = 0;   // the piece is in[begin, begin + size)
-  std::size_t size = 0;
-  std::size_t outSize = 0;
-  bool last = false;   // nothing is read after this piece
-  bool ended = false;  // its conversion met a NUL
-
-  bool allocate() {
-    in.reset(new (std::nothrow) unsigned char[1 + BLOCK]);
-    out.reset(new (std::nothrow) unsigned char[outputRoom(1 + BLOCK)]);
-    return in && out;
-  }
-};
-
-}  // namespace
-
-struct StreamConversion::Pipeline {
+struct StreamConversion::Lanes {
   const FastTables& tables;
   FastKernel kernel;
-  Reader read;
-  unsigned workerCount;
-  std::vector<Slot> slots;  // one per thread, the caller's first
-  bool allocated = false;
+  PieceReader reader;
+  WriteTurn turn;
+  Writer write;
+  unsigned threadCount;
+  std::vector<Piece> pieces;  // one per lane; the first holds the first block
+  Shortage shortage = Shortage::NONE;
+  std::atomic<bool> writeFailed{false};
+  std::vector<std::thread> threads;
 
-  // The reading side, one thread at a time.
-  std::mutex readMutex;
-  std::size_t readCount = 0;  // pieces read so far
-  bool inputEnded = false;
-  bool readFailed = false;
-  bool carrying = false;
-  unsigned char carried = 0;
-
-  // The writing side: pieces are written in the order they were read. The
-  // turn changes under writeMutex and is read without it while a thread
-  // waits awake.
-  static constexpr std::size_t STOPPED = ~std::size_t{0};
-  std::mutex writeMutex;
-  std::condition_variable turnChanged;
-  // The number of the piece to write next, or STOPPED once the last piece is
-  // written or a write failed.
-  std::atomic<std::size_t> turn{0};
-  bool writeFailed = false;
-  static constexpr std::chrono::microseconds AWAKE{200};
-
-  std::vector<std::thread> workers;
-
-  Pipeline(const FastTables& t, FastKernel k, Reader r, unsigned w)
-      : tables(t), kernel(k), read(std::move(r)), workerCount(w), slots(1) {
-    allocated = slots[0].allocate();
-  }
-
-  ~Pipeline() { joinWorkers(); }
-  Pipeline(const Pipeline&) = delete;
-  Pipeline& operator=(const Pipeline&) = delete;
-
-  // Reads the next block into the slot, behind the byte carried from the
-  // block before, and cuts it where the machine is in its ground state.
-  void readInto(Slot& slot) {
-    slot.number = readCount++;
-    slot.begin = 1;
-    if (carrying) {
-      slot.in[0] = carried;
-      slot.begin = 0;
-      carrying = false;
-    }
-    bool failed = false;
-    const std::size_t got = read(slot.in.get() + 1, BLOCK, failed);
-    readFailed = readFailed || failed;
-    slot.size = (1 - slot.begin) + got;
-    // A short read is the end of the input (or a read error), and a NUL ends
-    // it too: nothing after it is read.
-    slot.last = got < BLOCK || failed || std::memchr(slot.in.get() + 1, 0, got) != nullptr;
-    inputEnded = slot.last;
-    if (!slot.last) {
-      const std::size_t cut = safeCut(slot.in.get() + slot.begin, slot.size);
-      if (cut < slot.size) {
-        carrying = true;
-        carried = slot.in[slot.begin + cut];
-        slot.size = cut;
-      }
+  Lanes(const FastTables& t, FastKernel k, Reader read, unsigned n)
+      : tables(t), kernel(k), reader(std::move(read)), threadCount(n), pieces(1) {
+    if (!pieces[0].allocateIn()) {
+      shortage = Shortage::INPUT_BLOCK;
+    } else if (!pieces[0].allocateOut()) {
+      shortage = Shortage::OUTPUT_BLOCK;
     }
   }
 
-  // Reads the next piece into the slot; false once the input has ended or
-  // the run stops.
-  bool readNext(Slot& slot) {
-    if (turn.load(std::memory_order_acquire) == STOPPED) return false;
-    const std::lock_guard<std::mutex> lock(readMutex);
-    if (inputEnded) return false;
-    readInto(slot);
-    return true;
+  ~Lanes() {
+    for (std::thread& thread : threads) thread.join();
   }
+  Lanes(const Lanes&) = delete;
+  Lanes& operator=(const Lanes&) = delete;
 
-  void convert(Slot& slot) const {
+  void convert(Piece& piece) const {
     ConversionState state;  // every piece starts in the ground state
     unsigned char* end =
-        kernel.convert(tables, state, slot.in.get() + slot.begin, slot.size, slot.out.get());
-    slot.outSize = static_cast<std::size_t>(end - slot.out.get());
-    slot.ended = state.ended;
+        kernel.convert(tables, state, piece.in.get() + piece.begin, piece.size, piece.out.get());
+    piece.outSize = static_cast<std::size_t>(end - piece.out.get());
+    piece.ended = state.ended;
   }
 
-  // Waits for the slot's turn and writes it; false when the run stops
-  // instead, or with this piece (a write failed, or it was the last).
-  bool writeInTurn(const Slot& slot, const Writer& write) {
-    // The turn usually comes within a write's time: waiting for it awake a
-    // little saves the wake-up, which on some systems takes as long as the
-    // write itself. A slow output still finds this thread asleep.
-    const auto turnCame = [&] {
-      const std::size_t now = turn.load(std::memory_order_acquire);
-      return now == slot.number || now == STOPPED;
-    };
-    const auto giveUp = std::chrono::steady_clock::now() + AWAKE;
-    while (!turnCame() && std::chrono::steady_clock::now() <= giveUp) std::this_thread::yield();
-    {
-      std::unique_lock<std::mutex> lock(writeMutex);
-      turnChanged.wait(lock, turnCame);
-      if (turn.load(std::memory_order_relaxed) == STOPPED) return false;
-    }
+  // Writes the piece in its turn; false when the run stops instead, or with
+  // this piece (a write failed, or it was the last).
+  bool writeInTurn(const Piece& piece) {
+    if (!turn.await(piece.number)) return false;
     // Only the piece whose turn it is writes, so the write needs no lock.
-    const bool wrote = write(slot.out.get(), slot.outSize);
+    const bool wrote = write(piece.out.get(), piece.outSize);
+    if (!wrote) writeFailed.store(true, std::memory_order_relaxed);
     // A NUL is only ever in the last piece read: nothing is read after it.
-    const bool goOn = wrote && !slot.ended && !slot.last;
-    {
-      const std::lock_guard<std::mutex> lock(writeMutex);
-      writeFailed = !wrote;
-      turn.store(goOn ? slot.number + 1 : STOPPED, std::memory_order_release);
-    }
-    turnChanged.notify_all();
+    const bool goOn = wrote && !piece.ended && !piece.last;
+    turn.pass(piece.number, goOn);
     return goOn;
   }
 
-  // What each thread does: convert its piece, write it in its turn, read the
-  // next, until the input ends or the run stops. While one thread writes,
-  // the other reads and converts, so neither the reads nor the writes wait
-  // on the conversion.
-  void lane(Slot& slot, const Writer& write, bool haveRead) {
-    while (haveRead || readNext(slot)) {
+  // One lane: read, convert, write in turn, until the input ends or the run
+  // stops. While one lane writes, the other reads and converts, so neither
+  // the reads nor the writes wait on the conversion.
+  void lane(Piece& piece, bool haveRead) {
+    while (haveRead || (!turn.stopped() && reader.next(piece))) {
       haveRead = false;
-      convert(slot);
-      if (!writeInTurn(slot, write)) return;
+      if (turn.stopped()) return;  // the run failed while this lane read
+      convert(piece);
+      if (!writeInTurn(piece)) return;
     }
   }
 
-  // Starts as many of the workers as can have a slot and a thread; those
-  // that cannot leave their share to the others.
-  void startWorkers(const Writer& write) {
+  // Starts the lanes that can have a piece and a thread; the first takes the
+  // first block. False when none could start.
+  bool startThreads() {
     try {
-      slots.reserve(std::size_t{workerCount} + 1);
-      workers.reserve(workerCount);
-      while (slots.size() <= workerCount) {
-        slots.emplace_back();
-        if (!slots.back().allocate()) {
-          slots.pop_back();
-          break;
-        }
+      pieces.reserve(threadCount);
+      threads.reserve(threadCount);
+      while (pieces.size() < threadCount) {
+        Piece piece;
+        if (!piece.allocateIn() || !piece.allocateOut()) break;
+        pieces.push_back(std::move(piece));
       }
-      for (std::size_t i = 1; i < slots.size(); ++i) {
-        workers.emplace_back([this, &write, i] { lane(slots[i], write, false); });
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        threads.emplace_back([this, i] { lane(pieces[i], i == 0); });
       }
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error&) {
     }
-  }
-
-  void joinWorkers() {
-    for (std::thread& worker : workers) worker.join();
-    workers.clear();
+    return !threads.empty();
   }
 };
 
 StreamConversion::StreamConversion(const FastTables& tables, FastKernel kernel, Reader read,
-                                   unsigned workers)
-    : pipeline_(std::make_unique<Pipeline>(tables, kernel, std::move(read), workers)) {}
+                                   unsigned threads)
+    : lanes_(std::make_unique<Lanes>(tables, kernel, std::move(read), threads)) {}
 
 StreamConversion::~StreamConversion() = default;
 
-bool StreamConversion::allocated() const { return pipeline_->allocated; }
+StreamConversion::Shortage StreamConversion::shortage() const { return lanes_->shortage; }
 
 bool StreamConversion::readFirst() {
-  pipeline_->readInto(pipeline_->slots[0]);
-  return !pipeline_->readFailed;
+  lanes_->reader.next(lanes_->pieces[0]);
+  return !lanes_->reader.failed();
 }
 
-StreamConversion::Outcome StreamConversion::run(const Writer& write) {
-  Pipeline& p = *pipeline_;
-  // An input of one block stays on this thread.
-  if (!p.slots[0].last) p.startWorkers(write);
-  p.lane(p.slots[0], write, true);
-  p.joinWorkers();
-  if (p.writeFailed) return Outcome::WRITE_FAILED;
-  return p.readFailed ? Outcome::READ_FAILED : Outcome::DONE;
+StreamConversion::Outcome StreamConversion::run(Writer write) {
+  Lanes& l = *lanes_;
+  l.write = std::move(write);
+  // An input of one block stays on this thread; so does a larger one when
+  // one thread is asked for or no other can start. Otherwise this thread
+  // only waits for the lanes, so that it is never the one held in a read
+  // when a write fails.
+  if (l.pieces[0].last || l.threadCount < 2 || !l.startThreads()) {
+    l.lane(l.pieces[0], true);
+  } else {
+    l.turn.awaitStop();
+    if (l.writeFailed.load(std::memory_order_relaxed)) return Outcome::WRITE_FAILED;
+    for (std::thread& thread : l.threads) thread.join();
+    l.threads.clear();
+  }
+  if (l.writeFailed.load(std::memory_order_relaxed)) return Outcome::WRITE_FAILED;
+  return l.reader.failed() ? Outcome::READ_FAILED : Outcome::DONE;
 }
 
 }  // namespace pelmora

@@ -1,17 +1,12 @@
-// The conversion of a whole input, a block at a time: read, convert, write in
+// The conversion of a whole input, a piece at a time: read, convert, write in
 // input order, with the reads and writes done by functions the caller gives
-// (main's files, or a test's memory). An input of more than one block is cut
-// into pieces, and each of two threads (a worker and the caller's) reads a
-// piece, converts it and writes it in its turn, then reads the next: the
-// reads, writes and conversions of the two overlap, and on two cores both
-// stay busy. A smaller input stays on the caller's thread.
-//
-// Why the pieces convert on their own: a byte that is no lead byte always
-// leaves the machine in its ground state (as a trail it completes a pair;
-// otherwise it stands alone), and so does an even run of lead bytes after
-// it. A piece is therefore cut after its last such byte and an even part of
-// the lead bytes that follow; at most one lead byte is carried into the next
-// piece, which then starts in the ground state as well.
+// (main's files, or a test's memory). The pieces come from a PieceReader
+// (pieceReader.hpp), cut so that each converts on its own, and are written in
+// their turn (writeTurn.hpp). An input of more than one block is converted by
+// threads of their own, each of which reads a piece, converts it, writes it
+// in its turn and reads again: the reads, writes and conversions of the two
+// overlap, and on two cores both stay busy. A smaller input stays on the
+// caller's thread.
 #ifndef PELMORA_STREAMCONVERSION_HPP
 #define PELMORA_STREAMCONVERSION_HPP
 
@@ -20,47 +15,43 @@
 #include <memory>
 
 #include "kernels/kernels.hpp"
+#include "pieceReader.hpp"
 
 namespace pelmora {
 
-// The size of a block read: 128 KiB keeps the buffers in the second-level
-// cache.
-constexpr std::size_t BLOCK = std::size_t{1} << 17;
-
-// Where a piece that starts in the ground state may end so that the machine
-// is in its ground state there: n, or n - 1 when one lead byte must wait for
-// its trail.
-std::size_t safeCut(const unsigned char* piece, std::size_t n);
-
 class StreamConversion {
  public:
-  // Reads up to room bytes into buffer and returns how many: fewer than room
-  // only at the end of the input or after a read error, which sets failed.
-  using Reader = std::function<std::size_t(unsigned char* buffer, std::size_t room, bool& failed)>;
+  using Reader = PieceReader::Read;
   // Writes all of data; false when that fails.
   using Writer = std::function<bool(const unsigned char* data, std::size_t size)>;
   enum class Outcome { DONE, READ_FAILED, WRITE_FAILED };
+  // What could not be allocated: the first piece's input or output block.
+  enum class Shortage { NONE, INPUT_BLOCK, OUTPUT_BLOCK };
 
-  // workers: how many threads read, convert and write beside the caller's
-  // when the input is larger than a block.
-  StreamConversion(const FastTables& tables, FastKernel kernel, Reader read, unsigned workers = 1);
+  // threads: how many threads convert an input larger than a block (1: the
+  // caller's alone).
+  StreamConversion(const FastTables& tables, FastKernel kernel, Reader read, unsigned threads);
+  // Waits for every thread, also one still blocked in a read after a failed
+  // run (see run()).
   ~StreamConversion();
   StreamConversion(const StreamConversion&) = delete;
   StreamConversion& operator=(const StreamConversion&) = delete;
 
-  // False when the first buffers could not be allocated.
-  bool allocated() const;
+  Shortage shortage() const;
   // Reads the first block: false after a read error, before anything else
   // has happened.
   bool readFirst();
   // Converts the input through its end (or its first NUL) and writes it. A
-  // write error ends the run at once; a read error ends the input, and is
-  // reported after what was read before it has been written.
-  Outcome run(const Writer& write);
+  // read error ends the input, and is reported after what was read before it
+  // has been written. A write error ends the run at once: run() returns
+  // without waiting for a thread that is blocked in a read (a pipe whose
+  // writer pauses may hold it for ever), so a caller that must not wait ends
+  // the process rather than destroy this object.
+  Outcome run(Writer write);
 
  private:
-  struct Pipeline;
-  std::unique_ptr<Pipeline> pipeline_;
+  struct Lanes;
+  std::unique_ptr<Lanes> lanes_;
 };
 
 }  // namespace pelmora

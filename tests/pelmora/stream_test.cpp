@@ -1,6 +1,7 @@
-// The conversion of a whole stream: where pieces may be cut, and the stream,
-// on one thread and with two workers, against the plain reference, with read
-// errors, write errors and NULs in any block.
+// The conversion of a whole stream: where pieces may be cut, the reading
+// side and the write turn each on their own, and the stream, on one thread
+// and on two or three, against the plain reference, with read errors, write
+// errors and NULs in any block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fastConversion.hpp"
@@ -15,6 +17,7 @@
 #include "settingKanji.hpp"
 #include "shiftJIStoUTF8.hpp"
 #include "streamConversion.hpp"
+#include "writeTurn.hpp"
 
 namespace {
 
@@ -44,6 +47,137 @@ TEST(SafeCut, EndsInTheGroundState) {
   }
 }
 
+// A reader over a string, in reads of at most `most` bytes (a pipe gives
+// fewer than asked for), that fails at the read numbered failAt.
+PieceReader::Read readerOf(const std::string& text, std::size_t& at, int failAt = -1) {
+  auto calls = std::make_shared<int>(0);
+  return [&text, &at, failAt, calls](unsigned char* buffer, std::size_t room, bool& failed) {
+    std::size_t take = std::min(room, text.size() - at);
+    if ((*calls)++ == failAt) {
+      take /= 2;
+      failed = true;
+    }
+    text.copy(reinterpret_cast<char*>(buffer), take, at);
+    at += take;
+    return take;
+  };
+}
+
+Piece allocated() {
+  Piece piece;
+  EXPECT_TRUE(piece.allocateIn() && piece.allocateOut());
+  return piece;
+}
+
+std::string bytesOf(const Piece& piece) {
+  return std::string(reinterpret_cast<const char*>(piece.in.get() + piece.begin), piece.size);
+}
+
+TEST(PieceReader, CarriesALeadByteIntoTheNextPiece) {
+  // A lead byte ends the first block: it waits for its trail in the second
+  // piece, which starts with it.
+  const std::string text = std::string(BLOCK - 1, 'a') + "\x88\x9f" + std::string(10, 'b');
+  std::size_t at = 0;
+  PieceReader reader(readerOf(text, at));
+  Piece piece = allocated();
+  ASSERT_TRUE(reader.next(piece));
+  EXPECT_EQ(piece.number, 0u);
+  EXPECT_FALSE(piece.last);
+  EXPECT_EQ(bytesOf(piece), std::string(BLOCK - 1, 'a'));
+  ASSERT_TRUE(reader.next(piece));
+  EXPECT_EQ(piece.number, 1u);
+  EXPECT_TRUE(piece.last);  // a short read: the end of the input
+  EXPECT_EQ(bytesOf(piece), "\x88\x9f" + std::string(10, 'b'));
+  EXPECT_FALSE(reader.next(piece));
+  EXPECT_FALSE(reader.failed());
+}
+
+TEST(PieceReader, EndsAtANulOrAReadError) {
+  std::string text(3 * BLOCK, 'c');
+  text[BLOCK + 5] = '\0';
+  std::size_t at = 0;
+  PieceReader withNul(readerOf(text, at));
+  Piece piece = allocated();
+  ASSERT_TRUE(withNul.next(piece));
+  ASSERT_TRUE(withNul.next(piece));
+  EXPECT_TRUE(piece.last);  // nothing is read after the block with the NUL
+  EXPECT_FALSE(withNul.next(piece));
+  EXPECT_EQ(at, 2 * BLOCK);
+
+  at = 0;
+  PieceReader failing(readerOf(text, at, 1));
+  ASSERT_TRUE(failing.next(piece));
+  EXPECT_FALSE(failing.failed());
+  ASSERT_TRUE(failing.next(piece));
+  EXPECT_TRUE(piece.last);
+  EXPECT_EQ(piece.size, BLOCK / 2);  // what the failing read gave is kept
+  EXPECT_TRUE(failing.failed());
+  EXPECT_FALSE(failing.next(piece));
+}
+
+TEST(PieceReader, ThreadsTakeEveryPieceOnce) {
+  std::string text;
+  for (std::size_t i = 0; text.size() < 20 * BLOCK + 77; ++i) {
+    text += i % 3 == 0 ? "\x88\x9f" : i % 3 == 1 ? "\x88" : "xyz";
+  }
+  std::size_t at = 0;
+  PieceReader reader(readerOf(text, at));
+  std::vector<std::pair<std::size_t, std::string>> taken[2];
+  const auto take = [&reader](std::vector<std::pair<std::size_t, std::string>>& into) {
+    Piece piece = allocated();
+    while (reader.next(piece)) into.emplace_back(piece.number, bytesOf(piece));
+  };
+  std::thread other(take, std::ref(taken[1]));
+  take(taken[0]);
+  other.join();
+  std::vector<std::pair<std::size_t, std::string>> all = taken[0];
+  all.insert(all.end(), taken[1].begin(), taken[1].end());
+  std::sort(all.begin(), all.end());
+  std::string joined;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].first, i);
+    joined += all[i].second;
+  }
+  EXPECT_TRUE(joined == text);
+}
+
+TEST(WriteTurn, PiecesAreWrittenInTheirOrder) {
+  WriteTurn turn;
+  std::vector<std::size_t> written;
+  std::vector<std::thread> threads;
+  // Each thread writes every third piece; they arrive in any order.
+  for (std::size_t first = 0; first < 3; ++first) {
+    threads.emplace_back([&turn, &written, first] {
+      for (std::size_t number = 2 - first; number < 30; number += 3) {
+        ASSERT_TRUE(turn.await(number));
+        written.push_back(number);  // only the turn's holder is here
+        turn.pass(number, number < 29);
+      }
+    });
+  }
+  turn.awaitStop();
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_EQ(written.size(), 30u);
+  for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(written[i], i);
+  EXPECT_TRUE(turn.stopped());
+}
+
+TEST(WriteTurn, AStopReachesEveryWaitingThread) {
+  WriteTurn turn;
+  bool later[2] = {true, true};
+  std::thread first([&] { later[0] = turn.await(5); });
+  std::thread second([&] { later[1] = turn.await(7); });
+  ASSERT_TRUE(turn.await(0));
+  EXPECT_FALSE(turn.stopped());
+  turn.pass(0, false);  // piece 0 failed, or was the last
+  first.join();
+  second.join();
+  EXPECT_FALSE(later[0]);
+  EXPECT_FALSE(later[1]);
+  EXPECT_FALSE(turn.await(1));
+  turn.awaitStop();  // returns at once
+}
+
 // What the stream sees: blocks of a text from memory, with a read error at
 // one call, and a sink that fails at one write.
 struct Faults {
@@ -60,7 +194,7 @@ struct Streamed {
 };
 
 Streamed stream(const std::string& text, const FastTables& tables, FastKernel kernel,
-                unsigned workers, Faults faults = {}) {
+                unsigned threads, Faults faults = {}) {
   Streamed run{StreamConversion::Outcome::DONE, "", 0, 0, false};
   std::size_t at = 0;
   StreamConversion conversion(
@@ -75,8 +209,8 @@ Streamed stream(const std::string& text, const FastTables& tables, FastKernel ke
         at += take;
         return take;
       },
-      workers);
-  EXPECT_TRUE(conversion.allocated());
+      threads);
+  EXPECT_EQ(conversion.shortage(), StreamConversion::Shortage::NONE);
   if (!conversion.readFirst()) {
     run.firstReadFailed = true;
     return run;
@@ -172,17 +306,17 @@ std::vector<std::string> texts() {
   return all;
 }
 
-TEST_F(Stream, MatchesTheReferenceOnOneThreadAndWithWorkers) {
+TEST_F(Stream, MatchesTheReferenceOnOneThreadOrMore) {
   const std::vector<std::string> all = texts();
   for (const FastKernel& kernel : runnableKernels()) {
     for (int crlf = 0; crlf < 2; ++crlf) {
       for (std::size_t t = 0; t < all.size(); ++t) {
         const std::string expected = reference(all[t], lineEnds[crlf]);
-        for (const unsigned workers : {0u, 1u, 2u}) {
-          const Streamed r = stream(all[t], *fast[static_cast<std::size_t>(crlf)], kernel, workers);
+        for (const unsigned threads : {1u, 2u, 3u}) {
+          const Streamed r = stream(all[t], *fast[static_cast<std::size_t>(crlf)], kernel, threads);
           EXPECT_EQ(r.outcome, StreamConversion::Outcome::DONE);
           EXPECT_TRUE(r.written == expected)
-              << kernel.name << ", text " << t << ", " << workers << " workers";
+              << kernel.name << ", text " << t << ", " << threads << " threads";
         }
       }
     }
@@ -191,34 +325,34 @@ TEST_F(Stream, MatchesTheReferenceOnOneThreadAndWithWorkers) {
 
 TEST_F(Stream, ReadErrorAfterWhatWasReadIsWritten) {
   const std::string all = text(6 * BLOCK + 99, 4);
-  for (const unsigned workers : {0u, 1u, 2u}) {
+  for (const unsigned threads : {1u, 2u, 3u}) {
     for (const int failing : {1, 3, 6}) {
-      const Streamed r = stream(all, *fast[0], fastestKernel(), workers, {failing, -1});
+      const Streamed r = stream(all, *fast[0], fastestKernel(), threads, {failing, -1});
       EXPECT_EQ(r.outcome, StreamConversion::Outcome::READ_FAILED);
       EXPECT_EQ(r.reads, failing + 1) << "no read after the failed one";
       // Whole blocks before the failing read, then half of what it had.
       const std::size_t before = static_cast<std::size_t>(failing) * BLOCK;
       const std::size_t read = before + std::min(BLOCK, all.size() - before) / 2;
       EXPECT_TRUE(r.written == reference(all.substr(0, read), "\n"))
-          << workers << " workers, read " << failing;
+          << threads << " threads, read " << failing;
     }
   }
   // A failed first read is told before anything is converted.
-  const Streamed first = stream(all, *fast[0], fastestKernel(), 2, {0, -1});
+  const Streamed first = stream(all, *fast[0], fastestKernel(), 3, {0, -1});
   EXPECT_TRUE(first.firstReadFailed);
 }
 
 TEST_F(Stream, WriteErrorEndsTheRun) {
   const std::string all = text(6 * BLOCK, 5);
-  for (const unsigned workers : {0u, 1u, 2u}) {
+  for (const unsigned threads : {1u, 2u, 3u}) {
     for (const int failing : {0, 2, 5}) {
-      const Streamed r = stream(all, *fast[1], fastestKernel(), workers, {-1, failing});
+      const Streamed r = stream(all, *fast[1], fastestKernel(), threads, {-1, failing});
       EXPECT_EQ(r.outcome, StreamConversion::Outcome::WRITE_FAILED);
       EXPECT_EQ(r.writes, failing + 1);
     }
   }
   // A write error wins over a later read error.
-  const Streamed both = stream(all, *fast[1], fastestKernel(), 2, {4, 1});
+  const Streamed both = stream(all, *fast[1], fastestKernel(), 3, {4, 1});
   EXPECT_EQ(both.outcome, StreamConversion::Outcome::WRITE_FAILED);
 }
 
@@ -226,11 +360,11 @@ TEST_F(Stream, NulEndsTheInputInAnyBlock) {
   for (const std::size_t at : {std::size_t{10}, BLOCK - 1, BLOCK, 3 * BLOCK + 7}) {
     std::string all = text(6 * BLOCK, 6);
     all[at] = '\0';
-    for (const unsigned workers : {0u, 1u, 2u}) {
+    for (const unsigned threads : {1u, 2u, 3u}) {
       // Reads stop after the block that holds the NUL, so a read error
       // further on is never met.
       const int blockOfNul = static_cast<int>(at / BLOCK);
-      const Streamed r = stream(all, *fast[0], fastestKernel(), workers, {blockOfNul + 1, -1});
+      const Streamed r = stream(all, *fast[0], fastestKernel(), threads, {blockOfNul + 1, -1});
       EXPECT_EQ(r.outcome, StreamConversion::Outcome::DONE) << "NUL at " << at;
       EXPECT_EQ(r.reads, blockOfNul + 1) << "NUL at " << at;
       EXPECT_TRUE(r.written == reference(all.substr(0, at), "\n")) << "NUL at " << at;

@@ -1,0 +1,61 @@
+#include "pieceReader.hpp"
+
+#include <cstring>
+#include <new>
+
+#include "settingKanji.hpp"
+#include "shiftJIStoUTF8.hpp"
+
+namespace pelmora {
+
+std::size_t safeCut(const unsigned char* piece, std::size_t n) {
+  std::size_t ground = n;  // just after the last byte that is no lead byte
+  while (ground > 0 && isLead(piece[ground - 1])) --ground;
+  return n - ((n - ground) & 1);
+}
+
+bool Piece::allocateIn() {
+  in.reset(new (std::nothrow) unsigned char[1 + BLOCK]);
+  return in != nullptr;
+}
+
+bool Piece::allocateOut() {
+  out.reset(new (std::nothrow) unsigned char[outputRoom(1 + BLOCK)]);
+  return out != nullptr;
+}
+
+bool PieceReader::next(Piece& piece) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (ended_) return false;
+  piece.number = count_++;
+  piece.begin = 1;
+  if (carrying_) {
+    piece.in[0] = carried_;
+    piece.begin = 0;
+    carrying_ = false;
+  }
+  bool failed = false;
+  const std::size_t got = read_(piece.in.get() + 1, BLOCK, failed);
+  failed_ = failed_ || failed;
+  piece.size = (1 - piece.begin) + got;
+  // A short read is the end of the input (or a read error), and a NUL ends
+  // it too: nothing after it is read.
+  piece.last = got < BLOCK || failed || std::memchr(piece.in.get() + 1, 0, got) != nullptr;
+  ended_ = piece.last;
+  if (!piece.last) {
+    const std::size_t cut = safeCut(piece.in.get() + piece.begin, piece.size);
+    if (cut < piece.size) {
+      carrying_ = true;
+      carried_ = piece.in[piece.begin + cut];
+      piece.size = cut;
+    }
+  }
+  return true;
+}
+
+bool PieceReader::failed() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return failed_;
+}
+
+}  // namespace pelmora
