@@ -71,24 +71,21 @@ int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
     return listFailed();
   }
   const auto limit = static_cast<std::uint32_t>(sizeLimit);
-  Searcher searcher;
+  LastDirectory last;
   bool written = true;
   for (int row = 0; row < set.patternCount && written; ++row) {
     const char* pattern = set.patternTable[row];
     if (pattern[0] == '\0') {
       break;  // an empty row ends the set
     }
+    Search search(pattern, sizeFilter, last);
     SearchRecord record;
-    SearchHandle search = searcher.findFirst(pattern, sizeFilter, record);
-    if (!search) {
-      continue;
-    }
-    do {
+    while (written && search.next(record)) {
       if (!sizeFilter || record.size < limit) {
         const std::string line = listLine(record.name.c_str());
         written = std::fwrite(line.data(), 1, line.size(), list) == line.size();
       }
-    } while (written && findNext(*search, record));
+    }
   }
   if (std::fclose(list) != 0 || !written) {
     return listWriteFailed();

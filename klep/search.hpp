@@ -1,6 +1,8 @@
-// The directory search klep lists from: find first, find next, close. On
-// Windows the platform's own; elsewhere a small one over opendir/readdir
-// with the same rules (search_posix.cpp).
+// The directory search klep lists from: a search is opened for a pattern,
+// yields its matching entries one at a time until there are none, and is
+// closed when it goes out of scope. On Windows it is the platform's own
+// search; elsewhere a small one over opendir/readdir with the same rules
+// (search_posix.cpp).
 #ifndef KLEP_SEARCH_HPP
 #define KLEP_SEARCH_HPP
 
@@ -17,43 +19,43 @@ struct SearchRecord {
   std::uint32_t size = 0;
 };
 
-// One open search. Destroying it closes the search.
-class Search {
+// The names of the directory searched last, shared by the searches of one
+// run: klep searches the same directory once per pattern, and the POSIX
+// search reads it from memory after the first time. The Windows search keeps
+// nothing.
+class LastDirectory {
  public:
-  Search() = default;
-  virtual ~Search() = default;
-  Search(const Search&) = delete;
-  Search& operator=(const Search&) = delete;
-  // The next match, or false when there is none.
-  virtual bool next(SearchRecord& record) = 0;
-};
-using SearchHandle = std::unique_ptr<Search>;
+  LastDirectory();
+  ~LastDirectory();
+  LastDirectory(const LastDirectory&) = delete;
+  LastDirectory& operator=(const LastDirectory&) = delete;
 
-// Runs the searches of one klep run, one open at a time. The POSIX search
-// keeps the names of the directory it read last, so that the next pattern's
-// search of the same directory reads them from memory.
-class Searcher {
- public:
-  Searcher();
-  ~Searcher();
-  Searcher(const Searcher&) = delete;
-  Searcher& operator=(const Searcher&) = delete;
-
-  // Starts a search and fills the record with the first match; null when
-  // nothing matches or the pattern cannot be used. Sizes are read only when
-  // wantSize is set; otherwise the record's size is 0. The search must be
-  // closed before the next one starts.
-  SearchHandle findFirst(const char* pattern, bool wantSize, SearchRecord& record);
-
-  // What the platform's search keeps between searches; defined beside it.
-  struct Memory;
+  struct Names;  // defined beside each platform's search
+  Names& names() { return *names_; }
 
  private:
-  std::unique_ptr<Memory> memory_;
+  std::unique_ptr<Names> names_;
 };
 
-// The next match of an open search, or false when there is none.
-inline bool findNext(Search& search, SearchRecord& record) { return search.next(record); }
+class Search {
+ public:
+  // Opens a search for the pattern: its directory part (else the current
+  // directory) is searched for the entries its last part matches. A pattern
+  // that matches nothing or whose directory does not exist yields nothing.
+  // Sizes are read only when wantSize is set; otherwise they are 0.
+  Search(const char* pattern, bool wantSize, LastDirectory& last);
+  ~Search();
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
+  // The next match, or false when there is none.
+  bool next(SearchRecord& record);
+
+  struct State;  // the platform's open search
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace klep
 

@@ -17,70 +17,55 @@
 
 namespace klep {
 
-// The names of the directory searched last, kept while they fit in
-// LISTING_LIMIT bytes: klep searches the same directory once per pattern, and
-// reading it from memory spares the system a pass over the directory each
-// time. A directory larger than that is read afresh for every search, so the
-// memory used stays bounded however many entries there are.
-struct Searcher::Memory {
-  static constexpr std::size_t LISTING_LIMIT = std::size_t{16} << 20;
+// The names of the directory searched last, kept while they fit in LIMIT
+// bytes: reading them from memory spares the system a pass over the
+// directory for each pattern. A directory larger than that is read afresh
+// for every search, so the memory used stays bounded however many entries
+// there are.
+struct LastDirectory::Names {
+  static constexpr std::size_t LIMIT = std::size_t{16} << 20;
   std::string directory;
   std::string names;  // each name followed by a NUL
   bool complete = false;
 };
 
-namespace {
+LastDirectory::LastDirectory() : names_(std::make_unique<Names>()) {}
+LastDirectory::~LastDirectory() = default;
 
-class PosixSearch final : public Search {
- public:
-  using Listing = Searcher::Memory;
+struct Search::State {
+  DIR* dir = nullptr;  // null: the search yields nothing
+  std::string component;
+  bool wantSize = false;
+  LastDirectory::Names* last = nullptr;
+  bool fromMemory = false;  // the names come from last, not from dir
+  bool recording = false;   // the names read go into last
+  std::size_t position = 0;
 
-  PosixSearch(DIR* dir, std::string component, bool wantSize, Listing& listing, bool fromListing)
-      : dir_(dir),
-        component_(std::move(component)),
-        wantSize_(wantSize),
-        listing_(listing),
-        fromListing_(fromListing),
-        recording_(!fromListing) {}
-  ~PosixSearch() override { closedir(dir_); }
-  PosixSearch(const PosixSearch&) = delete;
-  PosixSearch& operator=(const PosixSearch&) = delete;
-
-  bool next(SearchRecord& record) override {
-    while (const char* name = nextName()) {
-      if (matchWildcard(component_.c_str(), name)) {
-        record.name = name;
-        record.size = wantSize_ ? sizeOf(name) : 0;
-        return true;
-      }
-    }
-    return false;
+  ~State() {
+    if (dir != nullptr) closedir(dir);
   }
 
- private:
   const char* nextName() {
-    if (fromListing_) {
-      if (position_ >= listing_.names.size()) {
-        return nullptr;
-      }
-      const char* name = listing_.names.c_str() + position_;
-      position_ += std::strlen(name) + 1;
+    if (fromMemory) {
+      if (position >= last->names.size()) return nullptr;
+      const char* name = last->names.c_str() + position;
+      position += std::strlen(name) + 1;
       return name;
     }
-    const dirent* entry = readdir(dir_);
+    const dirent* entry = readdir(dir);
     if (entry == nullptr) {
-      // The whole directory went by: later searches may read the listing.
-      listing_.complete = recording_;
+      // The whole directory went by: later searches may read the names.
+      last->complete = recording;
       return nullptr;
     }
-    if (recording_) {
+    if (recording) {
       const std::size_t length = std::strlen(entry->d_name) + 1;
-      if (listing_.names.size() + length > Listing::LISTING_LIMIT) {
-        recording_ = false;
-        listing_.names.clear();
-        listing_.names.shrink_to_fit();
+      if (last->names.size() + length > LastDirectory::Names::LIMIT) {
+        recording = false;
+        last->names.clear();
+        last->names.shrink_to_fit();
       } else {
-        listing_.names.append(entry->d_name, length);
+        last->names.append(entry->d_name, length);
       }
     }
     return entry->d_name;
@@ -88,50 +73,45 @@ class PosixSearch final : public Search {
 
   std::uint32_t sizeOf(const char* name) const {
     struct stat st;
-    if (fstatat(dirfd(dir_), name, &st, 0) != 0 || S_ISDIR(st.st_mode)) {
-      return 0;
-    }
+    if (fstatat(dirfd(dir), name, &st, 0) != 0 || S_ISDIR(st.st_mode)) return 0;
     return static_cast<std::uint32_t>(static_cast<unsigned long long>(st.st_size) & 0xFFFFFFFFu);
   }
-
-  DIR* dir_;
-  std::string component_;
-  bool wantSize_;
-  Listing& listing_;
-  bool fromListing_;
-  bool recording_;
-  std::size_t position_ = 0;
 };
 
-}  // namespace
-
-Searcher::Searcher() : memory_(std::make_unique<Memory>()) {}
-Searcher::~Searcher() = default;
-
-SearchHandle Searcher::findFirst(const char* pattern, bool wantSize, SearchRecord& record) {
+Search::Search(const char* pattern, bool wantSize, LastDirectory& last)
+    : state_(std::make_unique<State>()) {
   const std::size_t start = lastComponent(pattern, false);
   std::string directory(pattern, start);
-  if (directory.empty()) {
-    directory = ".";
-  }
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) {
-    return nullptr;
-  }
-  Memory& listing = *memory_;
-  const bool fromListing = listing.complete && listing.directory == directory;
-  if (!fromListing) {
+  if (directory.empty()) directory = ".";
+  State& s = *state_;
+  s.dir = opendir(directory.c_str());
+  if (s.dir == nullptr) return;
+  s.component = pattern + start;
+  s.wantSize = wantSize;
+  s.last = &last.names();
+  s.fromMemory = s.last->complete && s.last->directory == directory;
+  if (!s.fromMemory) {
     // This search records the directory anew as it reads it.
-    listing.directory = directory;
-    listing.names.clear();
-    listing.complete = false;
+    s.last->directory = directory;
+    s.last->names.clear();
+    s.last->complete = false;
+    s.recording = true;
   }
-  SearchHandle search =
-      std::make_unique<PosixSearch>(dir, pattern + start, wantSize, listing, fromListing);
-  if (!search->next(record)) {
-    return nullptr;
+}
+
+Search::~Search() = default;
+
+bool Search::next(SearchRecord& record) {
+  State& s = *state_;
+  if (s.dir == nullptr) return false;
+  while (const char* name = s.nextName()) {
+    if (matchWildcard(s.component.c_str(), name)) {
+      record.name = name;
+      record.size = s.wantSize ? s.sizeOf(name) : 0;
+      return true;
+    }
   }
-  return search;
+  return false;
 }
 
 }  // namespace klep

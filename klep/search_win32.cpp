@@ -7,49 +7,38 @@
 
 namespace klep {
 
-namespace {
+// The platform keeps nothing between searches.
+struct LastDirectory::Names {};
 
-void take(const WIN32_FIND_DATAA& data, SearchRecord& record) {
-  record.name = data.cFileName;
-  record.size = static_cast<std::uint32_t>(data.nFileSizeLow);
-}
+LastDirectory::LastDirectory() : names_(std::make_unique<Names>()) {}
+LastDirectory::~LastDirectory() = default;
 
-class WindowsSearch final : public Search {
- public:
-  explicit WindowsSearch(HANDLE handle) : handle_(handle) {}
-  ~WindowsSearch() override { FindClose(handle_); }
-  WindowsSearch(const WindowsSearch&) = delete;
-  WindowsSearch& operator=(const WindowsSearch&) = delete;
+struct Search::State {
+  HANDLE handle = INVALID_HANDLE_VALUE;  // the search yields nothing
+  WIN32_FIND_DATAA data{};
+  bool pending = false;  // data holds a match not yet taken (the first)
 
-  bool next(SearchRecord& record) override {
-    WIN32_FIND_DATAA data;
-    if (!FindNextFileA(handle_, &data)) {
-      return false;
-    }
-    take(data, record);
-    return true;
+  ~State() {
+    if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
   }
-
- private:
-  HANDLE handle_;
 };
 
-}  // namespace
+Search::Search(const char* pattern, bool /*wantSize*/, LastDirectory& /*last*/)
+    : state_(std::make_unique<State>()) {
+  state_->handle = FindFirstFileA(pattern, &state_->data);
+  state_->pending = state_->handle != INVALID_HANDLE_VALUE;
+}
 
-// The platform keeps nothing between searches.
-struct Searcher::Memory {};
+Search::~Search() = default;
 
-Searcher::Searcher() : memory_(std::make_unique<Memory>()) {}
-Searcher::~Searcher() = default;
-
-SearchHandle Searcher::findFirst(const char* pattern, bool /*wantSize*/, SearchRecord& record) {
-  WIN32_FIND_DATAA data;
-  HANDLE handle = FindFirstFileA(pattern, &data);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return nullptr;
-  }
-  take(data, record);
-  return std::make_unique<WindowsSearch>(handle);
+bool Search::next(SearchRecord& record) {
+  State& s = *state_;
+  if (s.handle == INVALID_HANDLE_VALUE) return false;
+  if (!s.pending && !FindNextFileA(s.handle, &s.data)) return false;
+  s.pending = false;
+  record.name = s.data.cFileName;
+  record.size = static_cast<std::uint32_t>(s.data.nFileSizeLow);
+  return true;
 }
 
 }  // namespace klep
