@@ -20,7 +20,9 @@ run(${CMAKE_COMMAND} --install "${WORK}/build")
 
 foreach(installed bin/pelmora bin/klep bin/vusk share/pelmora-C/conversionTable.bin
                   share/man/man1/pelmora.1.gz share/man/man1/klep.1.gz share/man/man1/vusk.1.gz
-                  share/doc/pelmora-kit/copyright share/doc/pelmora-kit/changelog.gz)
+                  share/doc/pelmora-kit/copyright share/doc/pelmora-kit/changelog.gz
+                  share/doc/pelmora-kit/README.md share/doc/pelmora-kit/docs/pelmora.md
+                  share/doc/pelmora-kit/docs/klep.md share/doc/pelmora-kit/docs/vusk.md)
   if(NOT EXISTS "${prefix}/${installed}")
     message(FATAL_ERROR "not installed: ${installed}")
   endif()

@@ -273,9 +273,9 @@ TEST_F(Klep, PatternFileThatCannotBeOpened) {
   }
 }
 
-// The README's Linux line that removes what klep listed, run as a user runs
+// The guide's Linux line (docs/klep.md) that removes what klep listed, run as a user runs
 // it, over names with blanks, quotes, a leading "-" and a CR inside.
-TEST_F(Klep, ReadmeRemovalRecipeRemovesExactlyTheListedNames) {
+TEST_F(Klep, GuideRemovalRecipeRemovesExactlyTheListedNames) {
   KIT_SKIP_ON_WINDOWS("the Linux recipe");
   const std::vector<std::string> listed = {"tab one.csv", "tab'q\".csv", "tab\rcr.csv", "-x.tmp",
                                            "err-1.txt"};

@@ -325,7 +325,7 @@ TEST_F(Pelmora, OutputThatIsTheInputsBlockDeviceIsRefused) {
   EXPECT_EQ(readFile(dir / "disk.img"), disk);
 }
 
-// README, "Choosing the mapping": one character overridden by a line
+// docs/pelmora.md, "Choosing the mapping": one character overridden by a line
 // appended to a copy of the table, the shell's way.
 TEST_F(Pelmora, AppendedTableLineOverridesOneCharacter) {
   KIT_SKIP_ON_WINDOWS("the shell's printf");
