@@ -31,9 +31,16 @@ int conversionTable(const char* conversion_table) {
       return 0;
     }
     first = false;
+    if (std::ferror(file) != 0) {
+      std::fclose(file);
+      allocateTable();  // empty again, as after a failed open
+      clearKana();
+      std::fputs(TABLE_READ_FAILED, stderr);
+      return 0;
+    }
     reader.feed(block, got);
     if (got < sizeof block) {
-      break;  // the end of the file, or a read error: keep what was read
+      break;  // the end of the file
     }
   }
   reader.finish();

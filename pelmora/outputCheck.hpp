@@ -7,9 +7,9 @@
 
 namespace pelmora {
 
-// True when output is an existing regular file that is the input (the same
-// path, a hard or symbolic link), or a block device that is the input's
-// device (through any device node). Pipes, terminals and character devices
+// True when output is an existing regular file or FIFO that is the input
+// (the same path, a hard or symbolic link), or a block device that is the
+// input's device (through any device node). Terminals and character devices
 // are never the input here.
 bool outputIsInput(const char* input, const char* output);
 

@@ -1,5 +1,5 @@
-// The output check on POSIX systems: stat's device and inode numbers, and a
-// block device's own number.
+// The output check on POSIX systems: stat's device and inode numbers (of a
+// regular file or a FIFO), and a block device's own number.
 #include <sys/stat.h>
 
 #include "outputCheck.hpp"
@@ -12,7 +12,8 @@ bool outputIsInput(const char* input, const char* output) {
   if (stat(output, &out) != 0 || stat(input, &in) != 0) {
     return false;
   }
-  if (S_ISREG(out.st_mode)) {
+  if (S_ISREG(out.st_mode) || S_ISFIFO(out.st_mode)) {
+    // A FIFO that is both would feed the output back into the input.
     return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
   }
   if (S_ISBLK(out.st_mode)) {

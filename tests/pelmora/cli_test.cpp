@@ -460,6 +460,74 @@ TEST_F(Pelmora, InputFromAPipe) {
   EXPECT_TRUE(readFile(dir / "piped.txt") == expectedConversion(in, "\r\n"));
 }
 
+TEST_F(Pelmora, TableThatCannotBeReadWholeIsNoTable) {
+  if (std::string(KIT_FAIL_READ_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
+  if (fixedTableInstalled()) {
+    GTEST_SKIP() << "a table is installed at " << PELMORA_FIXED_TABLE;
+  }
+  // The current directory's table: its second read of 16 KiB gets half a
+  // block and fails. No conversion with part of a mapping: the load fails
+  // as a missing table does.
+  writeFile(dir / "out.txt", "old");
+  RunOptions failing;
+  failing.environment = kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 2);
+  const RunResult r = pelmora({"-LF", "in.txt", "out.txt"}, failing);
+  EXPECT_EQ(r.err, TABLE_MISS + "fgets(conversion_table)\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readFile(dir / "out.txt"), "old");
+}
+
+// A source that gives its bytes, then holds the pipe open, as a writer that
+// pauses does, until the test lets it go.
+kit::test::NamedPipe::Source pausingSource(const std::string& bytes, kit::test::Gate& gate) {
+  auto given = std::make_shared<std::size_t>(0);
+  return [&bytes, &gate, given](char* buffer, std::size_t room) -> std::size_t {
+    if (*given == bytes.size()) {
+      gate.wait();
+      return 0;
+    }
+    const std::size_t n = std::min(room, bytes.size() - *given);
+    std::memcpy(buffer, bytes.data() + *given, n);
+    *given += n;
+    return n;
+  };
+}
+
+TEST_F(Pelmora, WriteErrorEndsTheRunWhileTheInputPauses) {
+  KIT_SKIP_ON_WINDOWS("a file-size limit");
+  // Several blocks, then the writer pauses: a thread may be held in a read
+  // when the other's write fails. The run must end all the same, at once;
+  // were it to wait for that read, it would wait for the gate, which opens
+  // only after the run has ended.
+  const std::string big = mixedText(3 << 20);
+  kit::test::Gate gate;
+  kit::test::NamedPipe in(dir.path(), "in.pipe");
+  in.feed(pausingSource(big, gate));
+  RunOptions full;  // writes past 64 KiB fail with EFBIG
+  full.fileSizeLimit = 1 << 16;
+  const RunResult r = pelmora({"-LF", in.name(), "out.txt"}, full);
+  gate.open();
+  in.finish();
+  EXPECT_EQ(r.err, loaderMiss() + "out.txt\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "out.txt"));
+}
+
+TEST_F(Pelmora, FifoThatIsInputAndOutputIsRefused) {
+  KIT_SKIP_ON_WINDOWS("FIFOs");
+  kit::test::NamedPipe both(dir.path(), "both.fifo");
+  const std::string text = "A\r\nB\n";
+  both.feed([&text, done = false](char* buffer, std::size_t room) mutable -> std::size_t {
+    if (done) return 0;
+    done = true;
+    return text.copy(buffer, room);
+  });
+  const RunResult r = pelmora({"-LF", both.name(), both.name()});
+  both.finish();
+  EXPECT_EQ(r.err, loaderMiss() + both.name() + "\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 // A repeated line through named pipes both ways, so that no disk holds the
 // input or the output.
 struct Streamed {

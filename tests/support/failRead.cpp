@@ -1,23 +1,89 @@
-// A shim that the tests preload into a kit program (Linux, glibc): when
-// KIT_FAIL_READ=N, the Nth fread of a file other than the standard input
-// hands back half of what it read and leaves the stream failed with EIO, as a
-// read that returns part of a block and then meets a bad sector.
+// A shim that the tests preload into a kit program (Linux, glibc), to fail
+// its reads as a bad sector or a failing disk would:
+//   KIT_FAIL_READ=N: the Nth fread of a file other than the standard input
+//     hands back half of what it read and leaves the stream failed with EIO,
+//     as a read that returns part of a block and then meets a bad sector;
+//   KIT_FAIL_SYSREAD=N: the Nth read(2) of a descriptor other than the
+//     standard input hands back half of what it read, and the read after it
+//     fails with EIO (the C library's own reads, fread's among them, do not
+//     come through here);
+//   KIT_FAIL_READDIR=N: the Nth readdir returns no entry and sets EIO, as a
+//     directory whose listing fails part of the way.
+#include <dirent.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// Whether this is the call of the kind that the variable names.
+bool failingCall(const char* variable, int& calls) {
+  const char* when = std::getenv(variable);
+  return when != nullptr && ++calls == std::strtol(when, nullptr, 10);
+}
+
+template <class Function>
+Function real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
 extern "C" std::size_t fread(void* data, std::size_t size, std::size_t count, std::FILE* stream) {
   using Fread = std::size_t (*)(void*, std::size_t, std::size_t, std::FILE*);
-  static const auto real = reinterpret_cast<Fread>(dlsym(RTLD_NEXT, "fread"));
+  static const auto next = real<Fread>("fread");
   static int calls = 0;
-  std::size_t got = real(data, size, count, stream);
-  const char* when = std::getenv("KIT_FAIL_READ");
-  if (when != nullptr && stream != stdin && ++calls == std::strtol(when, nullptr, 10)) {
+  std::size_t got = next(data, size, count, stream);
+  if (stream != stdin && failingCall("KIT_FAIL_READ", calls)) {
     got /= 2;
     stream->_flags |= _IO_ERR_SEEN;  // what ferror() reports
     errno = EIO;
   }
   return got;
+}
+
+extern "C" ssize_t read(int fd, void* data, std::size_t size) {
+  using Read = ssize_t (*)(int, void*, std::size_t);
+  static const auto next = real<Read>("read");
+  static int calls = 0;
+  static bool failNext = false;
+  if (fd == 0) return next(fd, data, size);
+  if (failNext) {
+    failNext = false;
+    errno = EIO;
+    return -1;
+  }
+  ssize_t got = next(fd, data, size);
+  if (got > 0 && failingCall("KIT_FAIL_SYSREAD", calls)) {
+    got /= 2;
+    failNext = true;
+  }
+  return got;
+}
+
+// readdir and readdir64 are one function on 64-bit systems and two on 32-bit
+// ones; a program calls one of them.
+extern "C" dirent* readdir(DIR* dir) {
+  using Readdir = dirent* (*)(DIR*);
+  static const auto next = real<Readdir>("readdir");
+  static int calls = 0;
+  if (failingCall("KIT_FAIL_READDIR", calls)) {
+    errno = EIO;
+    return nullptr;
+  }
+  return next(dir);
+}
+
+extern "C" dirent64* readdir64(DIR* dir) {
+  using Readdir = dirent64* (*)(DIR*);
+  static const auto next = real<Readdir>("readdir64");
+  static int calls = 0;
+  if (failingCall("KIT_FAIL_READDIR", calls)) {
+    errno = EIO;
+    return nullptr;
+  }
+  return next(dir);
 }

@@ -50,13 +50,27 @@ std::string withoutWineLines(const std::string& text, const std::string& program
 
 }  // namespace
 
-std::vector<std::string> failingReadEnvironment(const std::string& shim, int n) {
+std::vector<std::string> failingReadEnvironment(const std::string& shim, int n,
+                                                const char* variable) {
   // A program built with AddressSanitizer wants its run-time loaded first;
   // the shim comes before it here, which is harmless.
   const char* asan = std::getenv("ASAN_OPTIONS");
   return {
-      "LD_PRELOAD=" + shim, "KIT_FAIL_READ=" + std::to_string(n),
+      "LD_PRELOAD=" + shim, std::string(variable) + "=" + std::to_string(n),
       std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+}
+
+void Gate::wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  opened_.wait(lock, [this] { return open_; });
+}
+
+void Gate::open() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+  }
+  opened_.notify_all();
 }
 
 RunResult runIn(const std::filesystem::path& dir, const std::string& program,

@@ -3,10 +3,12 @@
 #ifndef KIT_TEST_PROCESS_HPP
 #define KIT_TEST_PROCESS_HPP
 
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +44,24 @@ RunResult runIn(const std::filesystem::path& dir, const std::string& program,
 
 // The environment that preloads the read-failure shim (failRead.cpp, built
 // at shim) into a program, so that its nth read of a file returns half a
-// block and fails with EIO.
-std::vector<std::string> failingReadEnvironment(const std::string& shim, int n);
+// block and fails with EIO (KIT_FAIL_READ), or its nth readdir fails with
+// EIO (KIT_FAIL_READDIR).
+std::vector<std::string> failingReadEnvironment(const std::string& shim, int n,
+                                                const char* variable = "KIT_FAIL_READ");
+
+// A gate that a test's thread waits at until the test opens it: a source that
+// holds a pipe open, as a writer that pauses does, until the program under
+// test has ended.
+class Gate {
+ public:
+  void wait();
+  void open();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
 
 // A named pipe that a program under test opens by its name, for inputs and
 // outputs larger than the test's disk or memory: a FIFO in a directory, or
