@@ -20,7 +20,8 @@ using namespace klep;
 
 const char* const LIST_FILE = "remove_e.txt";
 
-// Fills the set from the pattern file; false when it cannot be opened.
+// Fills the set from the pattern file; false when it cannot be opened or
+// read whole (a set read in part would list what was never asked for).
 bool readPatternFile(const char* name, PatternSet& set) {
   std::FILE* file = std::fopen(name, "rb");  // PatternReader applies the text rules
   if (file == nullptr) {
@@ -38,6 +39,10 @@ bool readPatternFile(const char* name, PatternSet& set) {
       return false;
     }
     first = false;
+    if (std::ferror(file) != 0) {
+      std::fclose(file);
+      return false;
+    }
     reader.feed(block, got);
     if (got < sizeof block) {
       break;
@@ -48,32 +53,34 @@ bool readPatternFile(const char* name, PatternSet& set) {
   return true;
 }
 
-int listFailed() {
-  std::fprintf(stderr, "%s\n", LIST_FILE);
+// Names what failed on a line of its own.
+int failed(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
   return 1;
 }
 
 // A list cut short could end inside a name, and a batch file that deletes
-// what it lists would then delete a file whose name is a prefix of that one:
-// after a failed write or close the list is left empty, which deletes
-// nothing.
-int listWriteFailed() {
+// what it lists would then delete a file whose name is a prefix of that one;
+// a list that lacks the names of a listing that failed is no list either.
+// After such a failure the list is left empty, which deletes nothing.
+int listCutShort(const char* what) {
   std::FILE* empty = std::fopen(LIST_FILE, "wb");
   if (empty != nullptr) {
     std::fclose(empty);
   }
-  return listFailed();
+  return failed(what);
 }
 
 int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
   std::FILE* list = std::fopen(LIST_FILE, "wb");  // CR LF written by listLine
   if (list == nullptr) {
-    return listFailed();
+    return failed(LIST_FILE);
   }
   const auto limit = static_cast<std::uint32_t>(sizeLimit);
   LastDirectory last;
   bool written = true;
-  for (int row = 0; row < set.patternCount && written; ++row) {
+  const char* failedPattern = nullptr;  // whose directory listing failed
+  for (int row = 0; row < set.patternCount && written && failedPattern == nullptr; ++row) {
     const char* pattern = set.patternTable[row];
     if (pattern[0] == '\0') {
       break;  // an empty row ends the set
@@ -86,9 +93,13 @@ int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
         written = std::fwrite(line.data(), 1, line.size(), list) == line.size();
       }
     }
+    if (search.failed()) failedPattern = pattern;
   }
   if (std::fclose(list) != 0 || !written) {
-    return listWriteFailed();
+    return listCutShort(LIST_FILE);
+  }
+  if (failedPattern != nullptr) {
+    return listCutShort(failedPattern);
   }
   return 0;
 }
@@ -104,8 +115,7 @@ int main(int argc, char** argv) {
       return 1;
     case Invocation::PATTERN_FILE:
       if (!readPatternFile(run.patternFile, set)) {
-        std::fprintf(stderr, "%s\n", run.patternFile);
-        return 1;
+        return failed(run.patternFile);
       }
       break;
     case Invocation::BUILTIN:

@@ -48,8 +48,11 @@ class Search {
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
 
-  // The next match, or false when there is none.
+  // The next match, or false when there is none (or the listing failed).
   bool next(SearchRecord& record);
+  // The directory's listing failed part of the way (a read error): the
+  // search has not seen every entry.
+  bool failed() const;
 
   struct State;  // the platform's open search
 

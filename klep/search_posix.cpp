@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -39,6 +40,7 @@ struct Search::State {
   LastDirectory::Names* last = nullptr;
   bool fromMemory = false;  // the names come from last, not from dir
   bool recording = false;   // the names read go into last
+  bool failed = false;
   std::size_t position = 0;
 
   ~State() {
@@ -52,10 +54,13 @@ struct Search::State {
       position += std::strlen(name) + 1;
       return name;
     }
+    errno = 0;
     const dirent* entry = readdir(dir);
     if (entry == nullptr) {
-      // The whole directory went by: later searches may read the names.
-      last->complete = recording;
+      // The end of the listing, or (errno set) a failure: only a whole
+      // listing may serve later searches.
+      failed = errno != 0;
+      last->complete = recording && !failed;
       return nullptr;
     }
     if (recording) {
@@ -113,5 +118,7 @@ bool Search::next(SearchRecord& record) {
   }
   return false;
 }
+
+bool Search::failed() const { return state_->failed; }
 
 }  // namespace klep

@@ -17,6 +17,7 @@ struct Search::State {
   HANDLE handle = INVALID_HANDLE_VALUE;  // the search yields nothing
   WIN32_FIND_DATAA data{};
   bool pending = false;  // data holds a match not yet taken (the first)
+  bool failed = false;
 
   ~State() {
     if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
@@ -34,11 +35,16 @@ Search::~Search() = default;
 bool Search::next(SearchRecord& record) {
   State& s = *state_;
   if (s.handle == INVALID_HANDLE_VALUE) return false;
-  if (!s.pending && !FindNextFileA(s.handle, &s.data)) return false;
+  if (!s.pending && !FindNextFileA(s.handle, &s.data)) {
+    s.failed = GetLastError() != ERROR_NO_MORE_FILES;  // else the end of the list
+    return false;
+  }
   s.pending = false;
   record.name = s.data.cFileName;
   record.size = static_cast<std::uint32_t>(s.data.nFileSizeLow);
   return true;
 }
+
+bool Search::failed() const { return state_->failed; }
 
 }  // namespace klep

@@ -307,6 +307,35 @@ TEST_F(Klep, ListCutShortIsLeftEmpty) {
   EXPECT_EQ(list(), "");
 }
 
+TEST_F(Klep, ListingThatFailsIsAFailure) {
+  if (std::string(KIT_FAIL_READ_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
+  // The directory's listing fails after 20 entries of its 100: a list
+  // without the rest would look whole.
+  for (int i = 0; i < 100; ++i) file("f" + std::to_string(i) + ".log");
+  writeFile(dir / "p", "*.log\n");
+  kit::test::RunOptions options;
+  options.environment =
+      kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 20, "KIT_FAIL_READDIR");
+  const RunResult r = kit::test::runIn(dir.path(), KIT_PROGRAM, {"p"}, options);
+  EXPECT_EQ(r.err, "*.log\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(list(), "");
+}
+
+TEST_F(Klep, PatternFileThatCannotBeReadWholeIsNotUsed) {
+  if (std::string(KIT_FAIL_READ_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
+  file("a.log");
+  writeFile(dir / "remove_e.txt", "keep");
+  writeFile(dir / "p", "*.log\n*.txt\n");
+  kit::test::RunOptions options;  // the first read gets half the file, then fails
+  options.environment = kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 1);
+  const RunResult r = kit::test::runIn(dir.path(), KIT_PROGRAM, {"p"}, options);
+  EXPECT_EQ(r.err, "p\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(list(), "keep");
+}
+
 TEST_F(Klep, ListThatCannotBeWritten) {
   file("a.tmp");
   fs::create_directory(dir / "remove_e.txt");
