@@ -1,13 +1,13 @@
 // vusk: shows the first lines of any file as hexadecimal byte values, twenty
 // to a row, on the standard output. It reads only as much of the file as it
-// shows.
+// shows, and shows each row as soon as its bytes have arrived.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 
+#include "input.hpp"
 #include "vuskCore.hpp"
 
 #ifdef _WIN32
@@ -41,16 +41,10 @@ int writeFailed(int error) {
 }
 
 int dump(const Invocation& run) {
-  std::FILE* file = std::fopen(run.fileName, "rb");
-  if (file == nullptr) {
-    return openFailed(run.fileName, errno);
-  }
-  // Some systems open a directory for reading; it is a failed open all the
-  // same, also when nothing would be read from it (-m0).
-  std::error_code ec;
-  if (std::filesystem::is_directory(run.fileName, ec)) {
-    std::fclose(file);
-    return openFailed(run.fileName, EISDIR);
+  Input input;
+  int error = 0;
+  if (!input.open(run.fileName, error)) {
+    return openFailed(run.fileName, error);
   }
   const std::unique_ptr<unsigned char[]> in(new (std::nothrow) unsigned char[BLOCK]);
   const std::unique_ptr<char[]> out(new (std::nothrow) char[Dumper::room(BLOCK)]);
@@ -58,28 +52,27 @@ int dump(const Invocation& run) {
     guide(0);
     return 1;
   }
+  // Each read takes what has arrived, and its rows are shown at once: a pipe
+  // or a terminal is dumped as it comes, and reading stops as soon as the
+  // last line asked for is shown.
   Dumper dumper(run.lineLimit);
   while (!dumper.done()) {
-    errno = 0;
-    const std::size_t got = std::fread(in.get(), 1, BLOCK, file);
-    const int readError = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
-    char* end = dumper.format(in.get(), got, out.get());
-    const auto length = static_cast<std::size_t>(end - out.get());
-    if (std::fwrite(out.get(), 1, length, stdout) != length) {
-      return writeFailed(errno);
-    }
-    if (readError != 0 && !dumper.done()) {
-      // What was read is shown; the error, also after some bytes, is
-      // reported like a failed open.
-      std::fclose(file);
+    const long got = input.read(in.get(), BLOCK, error);
+    if (got < 0) {
+      // What was read before is shown; the error is reported like a failed
+      // open.
       std::fflush(stdout);
-      return openFailed(run.fileName, readError);
+      return openFailed(run.fileName, error);
     }
-    if (got < BLOCK) {
+    if (got == 0) {
       break;  // the end of the file
     }
+    char* end = dumper.format(in.get(), static_cast<std::size_t>(got), out.get());
+    const auto length = static_cast<std::size_t>(end - out.get());
+    if (std::fwrite(out.get(), 1, length, stdout) != length || std::fflush(stdout) != 0) {
+      return writeFailed(errno);
+    }
   }
-  std::fclose(file);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     return writeFailed(errno);
   }

@@ -134,7 +134,8 @@ TEST_F(Vusk, ReadErrorAfterSomeBytesIsReported) {
   while (in.size() < 200000) in += "abc\n";
   writeFile(dir / "lines.txt", in);
   RunOptions options;
-  options.environment = kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 2);
+  options.environment =
+      kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 2, "KIT_FAIL_SYSREAD");
   const RunResult r = vusk({"-m999999", "lines.txt"}, options);
   EXPECT_EQ(r.err, "lines.txt: " + reason(EIO) + "\n");
   EXPECT_EQ(r.status, 1);
@@ -142,7 +143,8 @@ TEST_F(Vusk, ReadErrorAfterSomeBytesIsReported) {
   EXPECT_EQ(r.out.size(), 3 * 98304 + 98304 / 20);
   // A read whose bytes hold the lines asked for has read enough: its error
   // lies beyond what is shown.
-  options.environment = kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 1);
+  options.environment =
+      kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 1, "KIT_FAIL_SYSREAD");
   const RunResult done = vusk({"-m2", "lines.txt"}, options);
   EXPECT_EQ(done.out, "61 62 63 0A 61 62 63 0A ");
   EXPECT_EQ(done.status, 0);
@@ -175,6 +177,29 @@ TEST_F(Vusk, InputFromAPipe) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.size(), (100000 + 1 + 5) * 3 + (100000 + 1 + 5) / 20);
   EXPECT_EQ(r.out.substr(r.out.size() - 15), "72 65 73 74 0A ");
+}
+
+TEST_F(Vusk, LiveSourceShowsWhatHasArrived) {
+  // Two lines arrive, then the writer pauses until vusk has ended: the first
+  // line is shown, and vusk ends without waiting for more (were it to wait,
+  // it would wait for the gate, which opens only after it has ended).
+  kit::test::Gate gate;
+  kit::test::NamedPipe in(dir.path(), "live.pipe");
+  const std::string lines = "ab\ncd\n";
+  in.feed([&lines, &gate, given = false](char* buffer, std::size_t room) mutable -> std::size_t {
+    if (given) {
+      gate.wait();
+      return 0;
+    }
+    given = true;
+    return lines.copy(buffer, room);
+  });
+  const RunResult r = vusk({"-m1", in.name()});
+  gate.open();
+  in.finish();
+  EXPECT_EQ(r.out, "61 62 0A ");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(Vusk, LongNameAndLongCount) {
