@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "interruption.hpp"
 #include "klepCore.hpp"
 #include "search.hpp"
 
@@ -72,7 +73,8 @@ int listCutShort(const char* what) {
 }
 
 int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
-  std::FILE* list = std::fopen(LIST_FILE, "wb");  // CR LF written by listLine
+  GuardedList guarded(LIST_FILE);  // CR LF written by listLine
+  std::FILE* const list = guarded.file();
   if (list == nullptr) {
     return failed(LIST_FILE);
   }
@@ -95,7 +97,7 @@ int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
     }
     if (search.failed()) failedPattern = pattern;
   }
-  if (std::fclose(list) != 0 || !written) {
+  if (!guarded.close() || !written) {
     return listCutShort(LIST_FILE);
   }
   if (failedPattern != nullptr) {
@@ -107,6 +109,7 @@ int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  prepareInterruptions();
   const Invocation run = parseCommandLine(argc, argv);
   PatternSet set;
   switch (run.action) {

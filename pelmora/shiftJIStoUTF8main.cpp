@@ -10,6 +10,7 @@
 #include "commandLine.hpp"
 #include "conversionTable.hpp"
 #include "fastConversion.hpp"
+#include "interruption.hpp"
 #include "kernels/choice.hpp"
 #include "outputCheck.hpp"
 #include "processors.hpp"
@@ -46,8 +47,8 @@ int fail(const char* name) {
   return 1;
 }
 
-// The run's streams, each closed by its owner when the run ends; the output
-// is closed by the run itself, checked, on the way to success.
+// The input, closed by its owner when the run ends. The output's owner is
+// its guard against interruptions (interruption.hpp).
 struct Closer {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -120,11 +121,11 @@ int convert(const Invocation& run) {
     return fail(run.output);
   }
   const bool removable = removableOutput(run.output);
-  File out(std::fopen(run.output, "wb"));
-  if (!out) {
+  GuardedOutput out(run.output, removable);
+  if (out.file() == nullptr) {
     return fail(run.output);
   }
-  std::FILE* const output = out.get();
+  std::FILE* const output = out.file();
   const StreamConversion::Outcome outcome =
       stream.run([output](const unsigned char* data, std::size_t size) {
         return std::fwrite(data, 1, size, output) == size;
@@ -133,12 +134,12 @@ int convert(const Invocation& run) {
     // The run ends here, whatever the other thread does: it may be blocked
     // in a read that does not return (a pipe whose writer pauses), and no
     // stream may be closed under it. What must happen happens first.
-    out.reset();
+    out.close();
     removeOutput(run.output, removable);
     fail(run.output);
     std::_Exit(1);
   }
-  if (std::fclose(out.release()) != 0) {
+  if (!out.close()) {
     removeOutput(run.output, removable);
     return fail(run.output);
   }
@@ -153,6 +154,7 @@ int convert(const Invocation& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  prepareInterruptions();
   const Invocation run = parseCommandLine(argc, argv);
   switch (run.action) {
     case Invocation::SHORT_GUIDE:

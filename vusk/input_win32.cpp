@@ -25,8 +25,8 @@ bool Input::open(const char* name, int& error) {
 }
 
 long Input::read(unsigned char* buffer, std::size_t room, int& error) {
-  const auto ask = static_cast<unsigned>(room < INT_MAX ? room : INT_MAX);
-  const int got = _read(fd_, buffer, ask);
+  const int ask = room < INT_MAX ? static_cast<int>(room) : INT_MAX;
+  const int got = _read(fd_, buffer, static_cast<unsigned>(ask));
   if (got < 0) {
     error = errno;
     return -1;

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -335,6 +339,53 @@ TEST_F(Klep, PatternFileThatCannotBeReadWholeIsNotUsed) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(list(), "keep");
 }
+
+#ifndef _WIN32
+TEST_F(Klep, InterruptedListIsLeftEmpty) {
+  if (std::string(KIT_FAIL_READ_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
+  // The shim holds klep after its 100th line, flushed to the list, until a
+  // signal comes: a list in the middle of its names.
+  for (int i = 0; i < 200; ++i) file("err" + std::to_string(i) + ".txt");
+  kit::test::RunOptions options;
+  options.cwd = dir.path();
+  options.environment =
+      kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 100, "KIT_PAUSE_WRITE");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    kit::test::Started program(KIT_PROGRAM, {}, options);
+    std::error_code ec;  // the list may not exist yet
+    while ((fs::file_size(dir / "remove_e.txt", ec) == 0 || ec) && !program.ended()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    program.interrupt(signal);
+    const RunResult r = program.wait();
+    EXPECT_EQ(r.status, 128 + signal);
+    EXPECT_EQ(list(), "") << "signal " << signal;
+  }
+}
+
+TEST_F(Klep, SignalBeforeTheListIsCreatedLeavesItAlone) {
+  // klep reads its pattern file from a pipe that gives nothing yet.
+  writeFile(dir / "remove_e.txt", "keep");
+  kit::test::Gate gate;
+  std::atomic<bool> opened{false};
+  kit::test::NamedPipe patterns(dir.path(), "patterns.pipe");
+  patterns.feed([&](char*, std::size_t) -> std::size_t {
+    opened = true;
+    gate.wait();
+    return 0;
+  });
+  kit::test::RunOptions options;
+  options.cwd = dir.path();
+  kit::test::Started program(KIT_PROGRAM, {patterns.name()}, options);
+  while (!opened && !program.ended()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  program.interrupt(SIGTERM);
+  const RunResult r = program.wait();
+  gate.open();
+  patterns.finish();
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_EQ(list(), "keep");
+}
+#endif
 
 TEST_F(Klep, ListThatCannotBeWritten) {
   file("a.tmp");

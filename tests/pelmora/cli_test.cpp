@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cases.hpp"
@@ -527,6 +532,116 @@ TEST_F(Pelmora, FifoThatIsInputAndOutputIsRefused) {
   EXPECT_EQ(r.err, loaderMiss() + both.name() + "\n");
   EXPECT_EQ(r.status, 1);
 }
+
+// Waits until the condition holds, or the program has ended (false).
+bool waitFor(kit::test::Started& program, const std::function<bool()>& condition) {
+  while (!condition()) {
+    if (program.ended()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Whether the file has grown past 64 KiB: a run in the middle of its output.
+bool grown(const fs::path& file) {
+  std::error_code ec;
+  return fs::file_size(file, ec) > (1u << 16) && !ec;
+}
+
+#ifndef _WIN32
+TEST_F(Pelmora, InterruptedRunLeavesNoOutput) {
+  // The input pauses after 3 MiB, so that the run is held in the middle of
+  // its output, an existing file that it emptied; then a signal.
+  const std::string big = mixedText(3 << 20);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
+    writeFile(dir / "out.txt", "old");
+    kit::test::Gate gate;
+    kit::test::NamedPipe in(dir.path(), "in.pipe." + std::to_string(signal));
+    in.feed(pausingSource(big, gate));
+    RunOptions options;
+    options.cwd = dir.path();
+    kit::test::Started program(KIT_PROGRAM, {"-LF", in.name(), "out.txt"}, options);
+    ASSERT_TRUE(waitFor(program, [&] { return grown(dir / "out.txt"); })) << signal;
+    program.interrupt(signal);
+    const RunResult r = program.wait();
+    gate.open();
+    in.finish();
+    EXPECT_EQ(r.status, 128 + signal);
+    EXPECT_FALSE(fs::exists(dir / "out.txt")) << "signal " << signal;
+  }
+}
+
+TEST_F(Pelmora, SignalBeforeTheOutputIsOpenedLeavesItAlone) {
+  // The input gives nothing: the run waits for its first block, before the
+  // output is opened.
+  writeFile(dir / "out.txt", "old");
+  kit::test::Gate gate;
+  std::atomic<bool> opened{false};
+  kit::test::NamedPipe in(dir.path(), "in.pipe");
+  in.feed([&](char*, std::size_t) -> std::size_t {
+    opened = true;  // the program has opened its end
+    gate.wait();
+    return 0;
+  });
+  RunOptions options;
+  options.cwd = dir.path();
+  kit::test::Started program(KIT_PROGRAM, {"-LF", in.name(), "out.txt"}, options);
+  ASSERT_TRUE(waitFor(program, [&] { return opened.load(); }));
+  program.interrupt(SIGTERM);
+  const RunResult r = program.wait();
+  gate.open();
+  in.finish();
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_EQ(readFile(dir / "out.txt"), "old");
+}
+
+TEST_F(Pelmora, SignalIgnoredFromTheStartStaysIgnored) {
+  // As under nohup: SIGHUP and SIGTERM are ignored when pelmora starts, and
+  // the run goes on to its end.
+  const std::string big = mixedText(3 << 20);
+  kit::test::Gate gate;
+  kit::test::NamedPipe in(dir.path(), "in.pipe");
+  in.feed(pausingSource(big, gate));
+  RunOptions options;
+  options.cwd = dir.path();
+  options.ignoredSignals = {SIGHUP, SIGTERM};
+  kit::test::Started program(KIT_PROGRAM, {"-LF", in.name(), "out.txt"}, options);
+  ASSERT_TRUE(waitFor(program, [&] { return grown(dir / "out.txt"); }));
+  program.interrupt(SIGHUP);
+  program.interrupt(SIGTERM);
+  gate.open();
+  const RunResult r = program.wait();
+  in.finish();
+  EXPECT_EQ(r.err, loaderMiss());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(readFile(dir / "out.txt") == expectedConversion(big, "\n"));
+}
+#else
+TEST_F(Pelmora, CtrlBreakLeavesNoOutput) {
+  const std::string big = mixedText(3 << 20);
+  kit::test::Gate gate;
+  kit::test::NamedPipe in(dir.path(), "in.pipe");
+  in.feed(pausingSource(big, gate));
+  RunOptions options;
+  options.cwd = dir.path();
+  options.newProcessGroup = true;
+  kit::test::Started program(KIT_PROGRAM, {"-LF", in.name(), "out.txt"}, options);
+  ASSERT_TRUE(waitFor(program, [&] { return grown(dir / "out.txt"); }));
+  const bool sent = program.interrupt(0);
+  // Where the event reaches no one (wine without a console), the run goes
+  // on once the input does.
+  bool delivered = false;
+  for (int i = 0; sent && i < 2000 && !(delivered = program.ended()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  gate.open();
+  const RunResult r = program.wait();
+  in.finish();
+  if (!delivered) GTEST_SKIP() << "Ctrl-Break could not be delivered to the program here";
+  EXPECT_EQ(static_cast<unsigned>(r.status), 0xC000013Au);  // STATUS_CONTROL_C_EXIT
+  EXPECT_FALSE(fs::exists(dir / "out.txt"));
+}
+#endif
 
 // A repeated line through named pipes both ways, so that no disk holds the
 // input or the output.

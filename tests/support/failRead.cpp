@@ -8,7 +8,10 @@
 //     fails with EIO (the C library's own reads, fread's among them, do not
 //     come through here);
 //   KIT_FAIL_READDIR=N: the Nth readdir returns no entry and sets EIO, as a
-//     directory whose listing fails part of the way.
+//     directory whose listing fails part of the way;
+//   KIT_PAUSE_WRITE=N: the Nth fwrite, once done and flushed, holds its thread
+//     until a signal ends the process: a program held in the middle of its
+//     output, for a test that interrupts it there.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -43,6 +46,19 @@ extern "C" std::size_t fread(void* data, std::size_t size, std::size_t count, st
     errno = EIO;
   }
   return got;
+}
+
+extern "C" std::size_t fwrite(const void* data, std::size_t size, std::size_t count,
+                              std::FILE* stream) {
+  using Fwrite = std::size_t (*)(const void*, std::size_t, std::size_t, std::FILE*);
+  static const auto next = real<Fwrite>("fwrite");
+  static int calls = 0;
+  const std::size_t wrote = next(data, size, count, stream);
+  if (failingCall("KIT_PAUSE_WRITE", calls)) {
+    std::fflush(stream);
+    for (;;) pause();
+  }
+  return wrote;
 }
 
 extern "C" ssize_t read(int fd, void* data, std::size_t size) {

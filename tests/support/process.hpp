@@ -25,16 +25,46 @@ struct RunOptions {
   std::filesystem::path cwd;             // empty: the test's own directory
   std::optional<std::string> stdinData;  // fed through a pipe; none: an empty input
   std::string stdoutFile;                // non-empty: standard output goes to this file
-  // POSIX only: variables added to the environment ("NAME=value"), and a
-  // limit on the size of the files the program writes (0: none), past which
-  // its writes fail with EFBIG.
+  // POSIX only: variables added to the environment ("NAME=value"); a limit
+  // on the size of the files the program writes (0: none), past which the
+  // system sends it SIGXFSZ and fails its writes with EFBIG; signals that
+  // the program finds ignored when it starts, as under nohup.
   std::vector<std::string> environment;
   unsigned long fileSizeLimit = 0;
+  std::vector<int> ignoredSignals;
+  // Windows only: the program starts in a process group of its own, to
+  // which a test can send Ctrl-Break.
+  bool newProcessGroup = false;
 };
 
 // The program's streams as they are, byte for byte.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options);
+
+// A program started and left running, for a test that interrupts it: on
+// POSIX with a signal, on Windows with Ctrl-Break to its process group
+// (RunOptions::newProcessGroup). Its standard input is empty.
+class Started {
+ public:
+  Started(const std::string& program, const std::vector<std::string>& args,
+          const RunOptions& options);
+  ~Started();  // waits for the program
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  // POSIX: sends the signal. Windows: sends Ctrl-Break (whatever the
+  // number), false when the system refuses.
+  bool interrupt(int signal);
+  // Whether the program has ended; it is then waited for.
+  bool ended();
+  // Waits for the program and returns what it wrote and its status.
+  RunResult wait();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 // The program run in dir as a user runs it there. Its standard output and
 // error are text streams, read back with fromTextLines (files.hpp), so that

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "process.hpp"
 
@@ -49,22 +50,31 @@ struct Pipe {
 
 }  // namespace
 
-RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const RunOptions& options) {
+struct Started::State {
   Pipe in;
   Pipe out;
   Pipe err;
+  pid_t pid = 0;
+  std::string feed;
+  bool reaped = false;
+  int status = 0;
+};
+
+Started::Started(const std::string& program, const std::vector<std::string>& args,
+                 const RunOptions& options)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
   posix_spawn_file_actions_t actions;
   check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
-  posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, s.in.fd[0], 0);
   if (options.stdoutFile.empty()) {
-    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, s.out.fd[1], 1);
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, options.stdoutFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
-  posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
-  for (const Pipe* p : {&in, &out, &err}) {
+  posix_spawn_file_actions_adddup2(&actions, s.err.fd[1], 2);
+  for (const Pipe* p : {&s.in, &s.out, &s.err}) {
     posix_spawn_file_actions_addclose(&actions, p->fd[0]);
     posix_spawn_file_actions_addclose(&actions, p->fd[1]);
   }
@@ -77,8 +87,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   argv.reserve(argvStrings.size() + 1);
-  for (std::string& s : argvStrings) {
-    argv.push_back(s.data());
+  for (std::string& arg : argvStrings) {
+    argv.push_back(arg.data());
   }
   argv.push_back(nullptr);
 
@@ -96,43 +106,76 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  // A file-size limit is inherited by the child; the test's own process
-  // writes no regular file meanwhile. SIGXFSZ is ignored, so that a write
-  // past the limit fails with EFBIG instead of ending the program.
+  // A file-size limit, and ignored signals, are inherited by the child: the
+  // test's own process holds them only while it starts the child, and
+  // writes no regular file meanwhile.
   rlimit saved{};
   if (options.fileSizeLimit != 0) {
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit limited = saved;
     limited.rlim_cur = options.fileSizeLimit;
     setrlimit(RLIMIT_FSIZE, &limited);
-    signal(SIGXFSZ, SIG_IGN);
   }
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  std::vector<std::pair<int, struct sigaction>> dispositions;
+  for (const int signal : options.ignoredSignals) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    sigaction(signal, &ignore, &before);
+    dispositions.emplace_back(signal, before);
+  }
+  // Every other signal starts with its default action, whatever this
+  // process was started with (a background job ignores SIGINT).
+  posix_spawnattr_t attributes;
+  check(posix_spawnattr_init(&attributes), "posix_spawnattr_init");
+  sigset_t defaults;
+  sigfillset(&defaults);
+  for (const int signal : options.ignoredSignals) sigdelset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const int rc =
+      posix_spawn(&s.pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  for (const auto& [signal, before] : dispositions) sigaction(signal, &before, nullptr);
   if (options.fileSizeLimit != 0) setrlimit(RLIMIT_FSIZE, &saved);
   posix_spawn_file_actions_destroy(&actions);
   check(rc, ("posix_spawn " + program).c_str());
-  in.closeEnd(0);
-  out.closeEnd(1);
-  err.closeEnd(1);
+  s.in.closeEnd(0);
+  s.out.closeEnd(1);
+  s.err.closeEnd(1);
 
   // A child that exits early must not kill the test with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
-  const std::string feed = options.stdinData.value_or("");
-  std::size_t fed = 0;
-  if (feed.empty()) {
-    in.closeEnd(1);
+  s.feed = options.stdinData.value_or("");
+  if (s.feed.empty()) {
+    s.in.closeEnd(1);
   } else {
-    fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
+    fcntl(s.in.fd[1], F_SETFL, O_NONBLOCK);
   }
+}
 
+Started::~Started() {
+  if (!state_->reaped) wait();
+}
+
+bool Started::interrupt(int signal) { return kill(state_->pid, signal) == 0; }
+
+bool Started::ended() {
+  State& s = *state_;
+  if (!s.reaped && waitpid(s.pid, &s.status, WNOHANG) == s.pid) s.reaped = true;
+  return s.reaped;
+}
+
+RunResult Started::wait() {
+  State& s = *state_;
+  std::size_t fed = 0;
   RunResult result;
   for (;;) {
     pollfd fds[3];
     nfds_t count = 0;
-    if (out.fd[0] >= 0) fds[count++] = {out.fd[0], POLLIN, 0};
-    if (err.fd[0] >= 0) fds[count++] = {err.fd[0], POLLIN, 0};
-    if (in.fd[1] >= 0) fds[count++] = {in.fd[1], POLLOUT, 0};
+    if (s.out.fd[0] >= 0) fds[count++] = {s.out.fd[0], POLLIN, 0};
+    if (s.err.fd[0] >= 0) fds[count++] = {s.err.fd[0], POLLIN, 0};
+    if (s.in.fd[1] >= 0) fds[count++] = {s.in.fd[1], POLLOUT, 0};
     if (count == 0) break;
     if (poll(fds, count, -1) < 0) {
       if (errno == EINTR) continue;
@@ -140,28 +183,33 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     }
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
-      if (fds[i].fd == in.fd[1]) {
-        const ssize_t n = write(in.fd[1], feed.data() + fed, feed.size() - fed);
+      if (fds[i].fd == s.in.fd[1]) {
+        const ssize_t n = write(s.in.fd[1], s.feed.data() + fed, s.feed.size() - fed);
         if (n > 0) fed += static_cast<std::size_t>(n);
-        if (n < 0 || fed == feed.size()) in.closeEnd(1);
+        if (n < 0 || fed == s.feed.size()) s.in.closeEnd(1);
         continue;
       }
       char buffer[65536];
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      std::string& target = fds[i].fd == out.fd[0] ? result.out : result.err;
+      std::string& target = fds[i].fd == s.out.fd[0] ? result.out : result.err;
       if (n > 0) {
         target.append(buffer, static_cast<std::size_t>(n));
       } else {
-        (fds[i].fd == out.fd[0] ? out : err).closeEnd(0);
+        (fds[i].fd == s.out.fd[0] ? s.out : s.err).closeEnd(0);
       }
     }
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  while (!s.reaped && waitpid(s.pid, &s.status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  s.reaped = true;
+  result.status = WIFEXITED(s.status) ? WEXITSTATUS(s.status) : 128 + WTERMSIG(s.status);
   return result;
+}
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options) {
+  return Started(program, args, options).wait();
 }
 
 namespace {

@@ -62,12 +62,26 @@ void drain(HANDLE from, std::string& into) {
 
 }  // namespace
 
-RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const RunOptions& options) {
-  Handle inRead, inWrite, outRead, outWrite, errRead, errWrite;
-  makePipe(inRead, inWrite, true);
-  makePipe(outRead, outWrite, false);
-  makePipe(errRead, errWrite, false);
+struct Started::State {
+  Handle inWrite;
+  Handle outRead;
+  Handle errRead;
+  HANDLE process = nullptr;
+  DWORD id = 0;
+  RunResult result;
+  std::thread outThread;
+  std::thread errThread;
+  bool waited = false;
+};
+
+Started::Started(const std::string& program, const std::vector<std::string>& args,
+                 const RunOptions& options)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  Handle inRead, outWrite, errWrite;
+  makePipe(inRead, s.inWrite, true);
+  makePipe(s.outRead, outWrite, false);
+  makePipe(s.errRead, errWrite, false);
   Handle outFile;
   if (!options.stdoutFile.empty()) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -87,37 +101,56 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   si.hStdError = errWrite.h;
   PROCESS_INFORMATION pi{};
   const std::string cwd = options.cwd.string();
-  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  const DWORD flags = options.newProcessGroup ? CREATE_NEW_PROCESS_GROUP : 0;
+  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                       cwd.empty() ? nullptr : cwd.c_str(), &si, &pi)) {
     throw std::runtime_error("CreateProcess " + program + " failed");
   }
   CloseHandle(pi.hThread);
-  inRead.reset();
-  outWrite.reset();
-  errWrite.reset();
-  outFile.reset();
-
-  RunResult result;
-  std::thread outThread(drain, outRead.h, std::ref(result.out));
-  std::thread errThread(drain, errRead.h, std::ref(result.err));
+  s.process = pi.hProcess;
+  s.id = pi.dwProcessId;
+  s.outThread = std::thread(drain, s.outRead.h, std::ref(s.result.out));
+  s.errThread = std::thread(drain, s.errRead.h, std::ref(s.result.err));
   if (options.stdinData) {
     const std::string& feed = *options.stdinData;
     for (std::size_t fed = 0; fed < feed.size();) {
       DWORD wrote = 0;
       const auto chunk = static_cast<DWORD>(std::min<std::size_t>(feed.size() - fed, 1 << 16));
-      if (!WriteFile(inWrite.h, feed.data() + fed, chunk, &wrote, nullptr)) break;
+      if (!WriteFile(s.inWrite.h, feed.data() + fed, chunk, &wrote, nullptr)) break;
       fed += wrote;
     }
   }
-  inWrite.reset();
-  outThread.join();
-  errThread.join();
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hProcess);
-  result.status = static_cast<int>(code);
-  return result;
+  s.inWrite.reset();
+}
+
+Started::~Started() {
+  if (!state_->waited) wait();
+}
+
+bool Started::interrupt(int /*signal*/) {
+  return GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, state_->id) != 0;
+}
+
+bool Started::ended() { return WaitForSingleObject(state_->process, 0) == WAIT_OBJECT_0; }
+
+RunResult Started::wait() {
+  State& s = *state_;
+  if (!s.waited) {
+    s.outThread.join();
+    s.errThread.join();
+    WaitForSingleObject(s.process, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(s.process, &code);
+    CloseHandle(s.process);
+    s.result.status = static_cast<int>(code);
+    s.waited = true;
+  }
+  return s.result;
+}
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options) {
+  return Started(program, args, options).wait();
 }
 
 struct NamedPipe::State {
