@@ -22,3 +22,9 @@ build() {
   cmake --preset release > /dev/null
   cmake --build --preset release --target "$1" > /dev/null
 }
+
+# median: the median of the numbers on the standard input, one a line.
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# ratio A B: A / B with two decimals.
+ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }

@@ -1,6 +1,8 @@
 // pelmora_kernels TABLE INPUT [CRLF]: how fast each conversion kernel that
 // this processor runs converts INPUT in memory, one thread, in the blocks
-// pelmora uses, and the plain reference beside them. Prints MB/s of input.
+// pelmora uses, and the plain reference beside them (MB/s of input); and how
+// long building the fast tables takes, so from which input size they pay for
+// themselves against the plain path (fastTablesThreshold).
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -49,7 +51,15 @@ int main(int argc, char** argv) {
   const char* lineEnd = argc > 3 ? "\r\n" : "\n";
   std::vector<unsigned char> out(outputRoom(BLOCK));
   const auto tables = std::make_unique<FastTables>();
-  buildFastTables(*tables, lineEnd);
+  double build[2] = {1e9, 1e9};  // without and with the table by lead byte
+  for (int round = 0; round < 20; ++round) {
+    for (int byLead = 0; byLead < 2; ++byLead) {
+      const auto start = std::chrono::steady_clock::now();
+      buildFastTables(*tables, lineEnd, byLead != 0);
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      build[byLead] = std::min(build[byLead], took.count());
+    }
+  }
   const double mb = static_cast<double>(in.size()) / 1e6;
   const double plain = seconds(
       in, out, [&](ConversionState& s, const unsigned char* p, std::size_t n, unsigned char* o) {
@@ -61,7 +71,14 @@ int main(int argc, char** argv) {
         in, out, [&](ConversionState& s, const unsigned char* p, std::size_t n, unsigned char* o) {
           kernel.convert(*tables, s, p, n, o);
         });
-    std::printf("  %-9s %7.0f MB/s\n", kernel.name, mb / t);
+    // The input size at which the plain path's time equals the tables'
+    // building time plus the kernel's.
+    const double perByte = plain / static_cast<double>(in.size());
+    const double saved = perByte - t / static_cast<double>(in.size());
+    const double tablesTime = build[kernel.readsByLead ? 1 : 0];
+    std::printf("  %-9s %7.0f MB/s; its tables take %.0f us, and pay from %.0f KiB\n", kernel.name,
+                mb / t, tablesTime * 1e6, tablesTime / saved / 1024);
   }
+  std::printf("  pelmora builds them from %zu KiB\n", fastTablesThreshold() >> 10);
   return 0;
 }

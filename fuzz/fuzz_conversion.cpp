@@ -74,7 +74,7 @@ Prepared prepare(int kind) {
   for (unsigned k = FIRST_KANA; k <= LAST_KANA; ++k) table.single[k] = kana[k - FIRST_KANA];
   for (int crlf = 0; crlf < 2; ++crlf) {
     table.fast[crlf] = std::make_unique<FastTables>();
-    buildFastTables(*table.fast[crlf], crlf != 0 ? "\r\n" : "\n");
+    buildFastTables(*table.fast[crlf], crlf != 0 ? "\r\n" : "\n", true);
   }
   releaseTable();
   clearKana();

@@ -47,7 +47,6 @@ void prepareInterruptions() {
 #ifdef SIGPWR
   catchSignal(SIGPWR);
 #endif
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) catchSignal(signal);
 }
 
 GuardedList::GuardedList(const char* name) {

@@ -19,7 +19,7 @@ int conversionTable(const char* conversion_table) {
     return 0;
   }
   TableReader reader;
-  unsigned char block[1 << 14];
+  unsigned char block[1 << 16];  // the bundled table in two reads
   bool first = true;
   for (;;) {
     const std::size_t got = std::fread(block, 1, sizeof block, file);

@@ -24,7 +24,7 @@ constexpr FastTables::Entry END_ENTRY = {{0, 0, 0}, FastTables::END};
 
 }  // namespace
 
-void buildFastTables(FastTables& tables, const char* lineEnd) {
+void buildFastTables(FastTables& tables, const char* lineEnd, bool withByLead) {
   tables.lfPlain = std::strcmp(lineEnd, "\n") == 0;
   tables.crlf = std::strcmp(lineEnd, "\r\n") == 0;
   for (unsigned c = 0; c < 256; ++c) {
@@ -56,6 +56,7 @@ void buildFastTables(FastTables& tables, const char* lineEnd) {
       entry = entryOf(unionKanji(first, second), FastTables::PAIR);
     }
   }
+  if (!withByLead) return;
   // The rows of the other bytes are never looked up.
   for (unsigned index = 0; index < 65536; ++index) {
     const unsigned lead = index >> 8;

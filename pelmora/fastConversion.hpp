@@ -31,7 +31,8 @@ struct FastTables {
   bool lfPlain = false;  // the line end is "\n": an LF is copied as it is
   bool crlf = false;     // the line end is "\r\n": CR LF is copied as it is
 };
-void buildFastTables(FastTables& tables, const char* lineEnd);
+// Builds the tables for the line end; byLead only when withByLead is set.
+void buildFastTables(FastTables& tables, const char* lineEnd, bool withByLead);
 
 }  // namespace pelmora
 

@@ -44,7 +44,6 @@ void prepareInterruptions() {
 #ifdef SIGPWR
   catchSignal(SIGPWR);
 #endif
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) catchSignal(signal);
 }
 
 GuardedOutput::GuardedOutput(const char* name, bool removable) {

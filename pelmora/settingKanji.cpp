@@ -1,5 +1,6 @@
 #include "settingKanji.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,9 +69,60 @@ void storeTableLine(const unsigned char* line, std::size_t length) {
 }
 
 void TableReader::feed(const unsigned char* data, std::size_t size) {
-  for (std::size_t i = 0; i < size && !ended_; ++i) {
-    takeByte(data[i]);
+  if (ended_) return;
+  const unsigned char* p = data;
+  // A Ctrl-Z ends the file: nothing after it counts.
+  const void* ctrlZ = std::memchr(data, 0x1A, size);
+  const unsigned char* const stop =
+      ctrlZ != nullptr ? static_cast<const unsigned char*>(ctrlZ) : data + size;
+  // No LF or CR among a line's first six bytes: a byte of the line, XORed
+  // with LF (or CR), is zero only where it is one. Both words are loaded
+  // from bytes, so the test holds in either byte order.
+  const auto within = [](const unsigned char* line) {
+    static constexpr unsigned char LFS[8] = {'\n', '\n', '\n', '\n', '\n', '\n', 0, 0};
+    static constexpr unsigned char CRS[8] = {'\r', '\r', '\r', '\r', '\r', '\r', 0, 0};
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    constexpr std::uint64_t HIGH = 0x8080808080808080u;
+    std::uint64_t word;
+    std::uint64_t lfs;
+    std::uint64_t crs;
+    std::memcpy(&word, line, 8);
+    std::memcpy(&lfs, LFS, 8);
+    std::memcpy(&crs, CRS, 8);
+    const std::uint64_t a = word ^ lfs;
+    const std::uint64_t b = word ^ crs;
+    return ((((a - ONES) & ~a) | ((b - ONES) & ~b)) & HIGH) == 0;
+  };
+  for (;;) {
+    // A line that an earlier block began, byte by byte to its end.
+    while (p < stop && (length_ != 0 || crPending_)) takeByte(*p++);
+    // The common line, a two-byte key, a separator and three value bytes
+    // before CR LF, stored at once.
+    while (stop - p >= 8 && p[7] == '\n' && p[6] == '\r' && p[1] != ',' && within(p)) {
+      // settingKanjiBytes, by one range test and one index.
+      const unsigned offset = (p[0] * 256u + p[1]) - FIRST_CODE;
+      if (offset <= LAST_CODE - FIRST_CODE && unionKanjiTable != nullptr) {
+        char* entry = unionKanjiTable + offset * ENTRY_SIZE;
+        std::memcpy(entry, p + 3, 3);
+        entry[3] = '\0';
+      }
+      p += 8;
+    }
+    // Whole lines, found at once: a CR right before the LF belongs to the
+    // line end, any other CR to the line, and each 63 bytes are a piece.
+    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(stop - p));
+    if (found == nullptr) break;
+    const auto* lf = static_cast<const unsigned char*>(found);
+    std::size_t n = static_cast<std::size_t>(lf - p);
+    if (n > 0 && p[n - 1] == '\r') --n;
+    for (std::size_t at = 0; at < n; at += PIECE) {
+      storeTableLine(p + at, n - at < PIECE ? n - at : PIECE);
+    }
+    p = lf + 1;
   }
+  // The start of a line that the next block ends.
+  while (p < stop) takeByte(*p++);
+  if (ctrlZ != nullptr) finish();
 }
 
 void TableReader::takeByte(unsigned char c) {

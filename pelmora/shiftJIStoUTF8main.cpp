@@ -81,18 +81,11 @@ int convert(const Invocation& run) {
   if (!in) {
     return fail(run.input);
   }
-  const std::unique_ptr<FastTables> tables(new (std::nothrow) FastTables);
-  if (!tables) {
-    std::fputs(TABLE_ALLOCATION_FAILED, stderr);
-    return 1;
-  }
-  buildFastTables(*tables, run.lineEnd);
   // The input is converted a block at a time, so memory stays small whatever
   // its size, and inputs that cannot be measured (pipes) work too. A second
   // thread helps where a second processor can run it.
   std::FILE* const input = in.get();
   StreamConversion stream(
-      *tables, fastestKernel(),
       [input](unsigned char* buffer, std::size_t room, bool& failed) {
         const std::size_t got = std::fread(buffer, 1, room, input);
         failed = std::ferror(input) != 0;
@@ -117,6 +110,21 @@ int convert(const Invocation& run) {
   if (!stream.readFirst()) {
     return fail(run.input);
   }
+  // The fast tables pay for themselves only on an input large enough: a
+  // smaller one converts straight from the loaded table.
+  std::unique_ptr<FastTables> tables;
+  PieceConversion how;
+  how.lineEnd = run.lineEnd;
+  if (!stream.smallerThan(fastTablesThreshold())) {
+    how.kernel = fastestKernel();
+    tables.reset(new (std::nothrow) FastTables);
+    if (!tables) {
+      std::fputs(TABLE_ALLOCATION_FAILED, stderr);
+      return 1;
+    }
+    buildFastTables(*tables, run.lineEnd, how.kernel.readsByLead);
+    how.tables = tables.get();
+  }
   if (outputIsInput(run.input, run.output)) {
     return fail(run.output);
   }
@@ -127,7 +135,7 @@ int convert(const Invocation& run) {
   }
   std::FILE* const output = out.file();
   const StreamConversion::Outcome outcome =
-      stream.run([output](const unsigned char* data, std::size_t size) {
+      stream.run(how, [output](const unsigned char* data, std::size_t size) {
         return std::fwrite(data, 1, size, output) == size;
       });
   if (outcome == StreamConversion::Outcome::WRITE_FAILED) {

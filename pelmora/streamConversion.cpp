@@ -12,8 +12,7 @@
 namespace pelmora {
 
 struct StreamConversion::Lanes {
-  const FastTables& tables;
-  FastKernel kernel;
+  PieceConversion how;
   PieceReader reader;
   WriteTurn turn;
   Writer write;
@@ -23,8 +22,7 @@ struct StreamConversion::Lanes {
   std::atomic<bool> writeFailed{false};
   std::vector<std::thread> threads;
 
-  Lanes(const FastTables& t, FastKernel k, Reader read, unsigned n)
-      : tables(t), kernel(k), reader(std::move(read)), threadCount(n), pieces(1) {
+  Lanes(Reader read, unsigned n) : reader(std::move(read)), threadCount(n), pieces(1) {
     if (!pieces[0].allocateIn()) {
       shortage = Shortage::INPUT_BLOCK;
     } else if (!pieces[0].allocateOut()) {
@@ -40,8 +38,11 @@ struct StreamConversion::Lanes {
 
   void convert(Piece& piece) const {
     ConversionState state;  // every piece starts in the ground state
+    const unsigned char* in = piece.in.get() + piece.begin;
     unsigned char* end =
-        kernel.convert(tables, state, piece.in.get() + piece.begin, piece.size, piece.out.get());
+        how.tables != nullptr
+            ? how.kernel.convert(*how.tables, state, in, piece.size, piece.out.get())
+            : convertReference(state, in, piece.size, piece.out.get(), how.lineEnd);
     piece.outSize = static_cast<std::size_t>(end - piece.out.get());
     piece.ended = state.ended;
   }
@@ -92,9 +93,8 @@ struct StreamConversion::Lanes {
   }
 };
 
-StreamConversion::StreamConversion(const FastTables& tables, FastKernel kernel, Reader read,
-                                   unsigned threads)
-    : lanes_(std::make_unique<Lanes>(tables, kernel, std::move(read), threads)) {}
+StreamConversion::StreamConversion(Reader read, unsigned threads)
+    : lanes_(std::make_unique<Lanes>(std::move(read), threads)) {}
 
 StreamConversion::~StreamConversion() = default;
 
@@ -105,8 +105,14 @@ bool StreamConversion::readFirst() {
   return !lanes_->reader.failed();
 }
 
-StreamConversion::Outcome StreamConversion::run(Writer write) {
+bool StreamConversion::smallerThan(std::size_t n) const {
+  const Piece& first = lanes_->pieces[0];
+  return first.last && first.size < n;
+}
+
+StreamConversion::Outcome StreamConversion::run(const PieceConversion& how, Writer write) {
   Lanes& l = *lanes_;
+  l.how = how;
   l.write = std::move(write);
   // An input of one block stays on this thread; so does a larger one when
   // one thread is asked for or no other can start. Otherwise this thread

@@ -19,6 +19,14 @@
 
 namespace pelmora {
 
+// How the pieces are converted: by a kernel over the fast tables, or, with
+// no fast tables, by the plain path straight from the loaded tables.
+struct PieceConversion {
+  const FastTables* tables = nullptr;
+  FastKernel kernel = {"plain", nullptr};
+  const char* lineEnd = "\n";
+};
+
 class StreamConversion {
  public:
   using Reader = PieceReader::Read;
@@ -30,7 +38,7 @@ class StreamConversion {
 
   // threads: how many threads convert an input larger than a block (1: the
   // caller's alone).
-  StreamConversion(const FastTables& tables, FastKernel kernel, Reader read, unsigned threads);
+  StreamConversion(Reader read, unsigned threads);
   // Waits for every thread, also one still blocked in a read after a failed
   // run (see run()).
   ~StreamConversion();
@@ -41,13 +49,16 @@ class StreamConversion {
   // Reads the first block: false after a read error, before anything else
   // has happened.
   bool readFirst();
+  // After readFirst: the whole input was in the first block, and it is
+  // smaller than n bytes.
+  bool smallerThan(std::size_t n) const;
   // Converts the input through its end (or its first NUL) and writes it. A
   // read error ends the input, and is reported after what was read before it
   // has been written. A write error ends the run at once: run() returns
   // without waiting for a thread that is blocked in a read (a pipe whose
   // writer pauses may hold it for ever), so a caller that must not wait ends
   // the process rather than destroy this object.
-  Outcome run(Writer write);
+  Outcome run(const PieceConversion& how, Writer write);
 
  private:
   struct Lanes;

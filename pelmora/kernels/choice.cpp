@@ -13,7 +13,7 @@ std::vector<FastKernel> runnableKernels() {
 #ifdef PELMORA_X86_KERNELS
       {{"sse2", convertSse2}, sse2Runs},
       {{"avx2", convertAvx2}, avx2Runs},
-      {{"avx512", convertAvx512}, avx512Runs},
+      {{"avx512", convertAvx512, true}, avx512Runs},
 #endif
   };
   std::vector<FastKernel> kernels;
@@ -24,5 +24,7 @@ std::vector<FastKernel> runnableKernels() {
 }
 
 FastKernel fastestKernel() { return runnableKernels().back(); }
+
+std::size_t fastTablesThreshold() { return std::size_t{64} << 10; }
 
 }  // namespace pelmora

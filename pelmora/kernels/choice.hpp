@@ -1,8 +1,11 @@
-// Which kernel converts: the fastest that this processor runs, found by the
-// kernels' own processor checks at start-up.
+// How pelmora converts: an input too small to pay for the fast tables by the
+// plain path, straight from the loaded table; any other by the fastest
+// kernel that this processor runs, found by the kernels' own processor
+// checks at start-up.
 #ifndef PELMORA_KERNELS_CHOICE_HPP
 #define PELMORA_KERNELS_CHOICE_HPP
 
+#include <cstddef>
 #include <vector>
 
 #include "kernels/kernels.hpp"
@@ -13,6 +16,12 @@ namespace pelmora {
 // last.
 std::vector<FastKernel> runnableKernels();
 FastKernel fastestKernel();
+
+// The size from which an input is converted over the fast tables: building
+// them costs about as much as converting this many bytes by the plain path
+// (bench/pelmora_kernels.cpp measures it). Only an input that one block
+// holds can be smaller.
+std::size_t fastTablesThreshold();
 
 }  // namespace pelmora
 

@@ -26,6 +26,7 @@ using RunsFunction = bool (*)();
 struct FastKernel {
   const char* name;
   ConvertFunction convert;
+  bool readsByLead = false;  // it reads FastTables::byLead, which is built for it
 };
 
 // portable.cpp: eight plain bytes at a time, every other character one table

@@ -454,6 +454,22 @@ TEST_F(Pelmora, LongInputMatchesThePlainConversion) {
   }
 }
 
+TEST_F(Pelmora, InputsAroundTheFastTablesThreshold) {
+  // The shipped program converts an input below the threshold by the plain
+  // path and one from it on by its kernel over the fast tables (a program
+  // with a fixed kernel uses its kernel for every input): the same bytes
+  // either way, whatever falls at the edge.
+  const std::size_t threshold = pelmora::fastTablesThreshold();
+  for (const std::size_t size : {threshold - 1, threshold, threshold + 1}) {
+    std::string in = mixedText(size);
+    in.resize(size);
+    writeFile(dir / "edge.txt", in);
+    const RunResult r = pelmora({"-CRLF", "edge.txt", "edge.out"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(readFile(dir / "edge.out") == expectedConversion(in, "\r\n")) << size;
+  }
+}
+
 TEST_F(Pelmora, InputFromAPipe) {
   KIT_SKIP_ON_WINDOWS("no /dev/stdin");
   const std::string in = mixedText((1 << 20) + 77);

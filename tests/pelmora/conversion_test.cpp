@@ -48,7 +48,7 @@ std::string convert(const std::string& in, const char* lineEnd, const Path& path
   std::unique_ptr<FastTables> tables;
   if (path.kernel != nullptr) {
     tables = std::make_unique<FastTables>();
-    buildFastTables(*tables, lineEnd);
+    buildFastTables(*tables, lineEnd, true);
   }
   ConversionState state;
   std::string result;

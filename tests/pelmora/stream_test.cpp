@@ -193,12 +193,11 @@ struct Streamed {
   bool firstReadFailed = false;
 };
 
-Streamed stream(const std::string& text, const FastTables& tables, FastKernel kernel,
-                unsigned threads, Faults faults = {}) {
+Streamed stream(const std::string& text, const PieceConversion& how, unsigned threads,
+                Faults faults = {}) {
   Streamed run{StreamConversion::Outcome::DONE, "", 0, 0, false};
   std::size_t at = 0;
   StreamConversion conversion(
-      tables, kernel,
       [&](unsigned char* buffer, std::size_t room, bool& failed) {
         std::size_t take = std::min(room, text.size() - at);
         if (run.reads++ == faults.failingRead) {
@@ -215,7 +214,7 @@ Streamed stream(const std::string& text, const FastTables& tables, FastKernel ke
     run.firstReadFailed = true;
     return run;
   }
-  run.outcome = conversion.run([&](const unsigned char* data, std::size_t size) {
+  run.outcome = conversion.run(how, [&](const unsigned char* data, std::size_t size) {
     EXPECT_FALSE(faults.failingWrite >= 0 && run.writes > faults.failingWrite)
         << "a write after the failed one";
     if (run.writes++ == faults.failingWrite) return false;
@@ -247,13 +246,17 @@ class Stream : public ::testing::Test {
     settingKana(0xB1, '\xef', '\xbd', '\xb1');
     for (const char* lineEnd : {"\n", "\r\n"}) {
       auto tables = std::make_unique<FastTables>();
-      buildFastTables(*tables, lineEnd);
+      buildFastTables(*tables, lineEnd, true);
       fast.push_back(std::move(tables));
     }
   }
   void TearDown() override {
     releaseTable();
     clearKana();
+  }
+  // The fastest kernel over the tables of the line end (0 LF, 1 CR LF).
+  PieceConversion fastest(std::size_t crlf) const {
+    return {fast[crlf].get(), fastestKernel(), lineEnds[crlf]};
   }
   std::vector<std::unique_ptr<FastTables>> fast;  // LF, CR LF
   const char* lineEnds[2] = {"\n", "\r\n"};
@@ -308,15 +311,20 @@ std::vector<std::string> texts() {
 
 TEST_F(Stream, MatchesTheReferenceOnOneThreadOrMore) {
   const std::vector<std::string> all = texts();
-  for (const FastKernel& kernel : runnableKernels()) {
-    for (int crlf = 0; crlf < 2; ++crlf) {
+  for (int crlf = 0; crlf < 2; ++crlf) {
+    // Every kernel over the fast tables, and the plain path without them.
+    std::vector<PieceConversion> ways = {{nullptr, {"plain", nullptr}, lineEnds[crlf]}};
+    for (const FastKernel& kernel : runnableKernels()) {
+      ways.push_back({fast[static_cast<std::size_t>(crlf)].get(), kernel, lineEnds[crlf]});
+    }
+    for (const PieceConversion& how : ways) {
       for (std::size_t t = 0; t < all.size(); ++t) {
         const std::string expected = reference(all[t], lineEnds[crlf]);
         for (const unsigned threads : {1u, 2u, 3u}) {
-          const Streamed r = stream(all[t], *fast[static_cast<std::size_t>(crlf)], kernel, threads);
+          const Streamed r = stream(all[t], how, threads);
           EXPECT_EQ(r.outcome, StreamConversion::Outcome::DONE);
           EXPECT_TRUE(r.written == expected)
-              << kernel.name << ", text " << t << ", " << threads << " threads";
+              << how.kernel.name << ", text " << t << ", " << threads << " threads";
         }
       }
     }
@@ -327,7 +335,7 @@ TEST_F(Stream, ReadErrorAfterWhatWasReadIsWritten) {
   const std::string all = text(6 * BLOCK + 99, 4);
   for (const unsigned threads : {1u, 2u, 3u}) {
     for (const int failing : {1, 3, 6}) {
-      const Streamed r = stream(all, *fast[0], fastestKernel(), threads, {failing, -1});
+      const Streamed r = stream(all, fastest(0), threads, {failing, -1});
       EXPECT_EQ(r.outcome, StreamConversion::Outcome::READ_FAILED);
       EXPECT_EQ(r.reads, failing + 1) << "no read after the failed one";
       // Whole blocks before the failing read, then half of what it had.
@@ -338,7 +346,7 @@ TEST_F(Stream, ReadErrorAfterWhatWasReadIsWritten) {
     }
   }
   // A failed first read is told before anything is converted.
-  const Streamed first = stream(all, *fast[0], fastestKernel(), 3, {0, -1});
+  const Streamed first = stream(all, fastest(0), 3, {0, -1});
   EXPECT_TRUE(first.firstReadFailed);
 }
 
@@ -346,13 +354,13 @@ TEST_F(Stream, WriteErrorEndsTheRun) {
   const std::string all = text(6 * BLOCK, 5);
   for (const unsigned threads : {1u, 2u, 3u}) {
     for (const int failing : {0, 2, 5}) {
-      const Streamed r = stream(all, *fast[1], fastestKernel(), threads, {-1, failing});
+      const Streamed r = stream(all, fastest(1), threads, {-1, failing});
       EXPECT_EQ(r.outcome, StreamConversion::Outcome::WRITE_FAILED);
       EXPECT_EQ(r.writes, failing + 1);
     }
   }
   // A write error wins over a later read error.
-  const Streamed both = stream(all, *fast[1], fastestKernel(), 3, {4, 1});
+  const Streamed both = stream(all, fastest(1), 3, {4, 1});
   EXPECT_EQ(both.outcome, StreamConversion::Outcome::WRITE_FAILED);
 }
 
@@ -364,7 +372,7 @@ TEST_F(Stream, NulEndsTheInputInAnyBlock) {
       // Reads stop after the block that holds the NUL, so a read error
       // further on is never met.
       const int blockOfNul = static_cast<int>(at / BLOCK);
-      const Streamed r = stream(all, *fast[0], fastestKernel(), threads, {blockOfNul + 1, -1});
+      const Streamed r = stream(all, fastest(0), threads, {blockOfNul + 1, -1});
       EXPECT_EQ(r.outcome, StreamConversion::Outcome::DONE) << "NUL at " << at;
       EXPECT_EQ(r.reads, blockOfNul + 1) << "NUL at " << at;
       EXPECT_TRUE(r.written == reference(all.substr(0, at), "\n")) << "NUL at " << at;

@@ -123,6 +123,11 @@ const std::vector<LoadCase>& loadCases() {
        {}},
       // Offsets past the end of a piece read as NUL, not as an earlier line.
       {"ShortLineAfterLongOne", "\x82\xa0,abc\n\x82\xa1\n", {{0x82A0, "abc"}}, {}},
+      // The common shape, read at once: key, separator, three bytes, CR LF.
+      {"CommonLinesWithCrLf",
+       std::string("\x82\xa0,abc\r\n\x82\xa1\xff\x01\x00x\r\n\x82\xa2,d\re\r\n\xfd\x40,no\r\n", 32),
+       {{0x82A0, "abc"}, {0x82A1, "\x01"}, {0x82A2, "d\re"}},
+       {}},
       {"CtrlZEndsTheFile", "\x82\xa0,abc\n\x1a\x82\xa1,def\n", {{0x82A0, "abc"}}, {}},
       {"CtrlZInsideALine", "\x82\xa0,ab\x1a\x82\xa1,def\n", {{0x82A0, "ab"}}, {}},
   };
