@@ -76,8 +76,13 @@ int main(int argc, char** argv) {
     const double perByte = plain / static_cast<double>(in.size());
     const double saved = perByte - t / static_cast<double>(in.size());
     const double tablesTime = build[kernel.readsByLead ? 1 : 0];
-    std::printf("  %-9s %7.0f MB/s; its tables take %.0f us, and pay from %.0f KiB\n", kernel.name,
-                mb / t, tablesTime * 1e6, tablesTime / saved / 1024);
+    std::printf("  %-9s %7.0f MB/s; its tables take %.0f us, ", kernel.name, mb / t,
+                tablesTime * 1e6);
+    if (saved > 0) {
+      std::printf("and pay from %.0f KiB\n", tablesTime / saved / 1024);
+    } else {
+      std::printf("and never pay: the plain path is faster here\n");
+    }
   }
   std::printf("  pelmora builds them from %zu KiB\n", fastTablesThreshold() >> 10);
   return 0;
