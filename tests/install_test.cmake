@@ -22,7 +22,10 @@ foreach(installed bin/pelmora bin/klep bin/vusk share/pelmora-C/conversionTable.
                   share/man/man1/pelmora.1.gz share/man/man1/klep.1.gz share/man/man1/vusk.1.gz
                   share/doc/pelmora-kit/copyright share/doc/pelmora-kit/changelog.gz
                   share/doc/pelmora-kit/README.md share/doc/pelmora-kit/docs/pelmora.md
-                  share/doc/pelmora-kit/docs/klep.md share/doc/pelmora-kit/docs/vusk.md)
+                  share/doc/pelmora-kit/docs/klep.md share/doc/pelmora-kit/docs/vusk.md
+                  share/man/ja/man1/pelmora.1.gz share/man/ja/man1/klep.1.gz
+                  share/man/ja/man1/vusk.1.gz share/doc/pelmora-kit/README.ja.md
+                  share/doc/pelmora-kit/docs/ja/pelmora.md)
   if(NOT EXISTS "${prefix}/${installed}")
     message(FATAL_ERROR "not installed: ${installed}")
   endif()
