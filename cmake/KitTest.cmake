@@ -1,8 +1,8 @@
 # kit_add_test(name source... [LIBS lib...] [PROGRAM target] [DEFINES def...]
-#              [PREFIX text] [LABELS label...]): one GoogleTest program, its
-# cases registered with CTest one by one (their names after PREFIX). PROGRAM
-# names the kit program that a black-box test runs: it is built first, and
-# the test finds it as KIT_PROGRAM.
+#              [PREFIX text] [LABELS label...] [SERIAL]): one GoogleTest
+# program, its cases registered with CTest one by one (their names after
+# PREFIX). PROGRAM names the kit program that a black-box test runs: it is
+# built first, and the test finds it as KIT_PROGRAM. SERIAL cases run alone.
 include(GoogleTest)
 
 # Under an emulator (wine) a program starts slower, and the tests that stream
@@ -14,7 +14,7 @@ else()
 endif()
 
 function(kit_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PROGRAM;PREFIX" "LIBS;DEFINES;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "SERIAL" "PROGRAM;PREFIX" "LIBS;DEFINES;LABELS")
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE kit_test_support GTest::gtest_main ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
@@ -29,5 +29,6 @@ function(kit_add_test name)
   kit_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        TEST_PREFIX "${ARG_PREFIX}"
-                       PROPERTIES TIMEOUT ${KIT_TEST_TIMEOUT} LABELS "${ARG_LABELS}")
+                       PROPERTIES TIMEOUT ${KIT_TEST_TIMEOUT} LABELS "${ARG_LABELS}"
+                                  RUN_SERIAL ${ARG_SERIAL})
 endfunction()
