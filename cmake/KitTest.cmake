@@ -27,8 +27,13 @@ function(kit_add_test name)
     endif()
   endif()
   kit_warnings(${name})
+  set(properties TIMEOUT ${KIT_TEST_TIMEOUT})
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       TEST_PREFIX "${ARG_PREFIX}"
-                       PROPERTIES TIMEOUT ${KIT_TEST_TIMEOUT} LABELS "${ARG_LABELS}"
-                                  RUN_SERIAL ${ARG_SERIAL})
+                       TEST_PREFIX "${ARG_PREFIX}" PROPERTIES ${properties})
 endfunction()

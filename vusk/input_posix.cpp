@@ -7,6 +7,9 @@
 
 #include "input.hpp"
 
+// Files of 2 GiB and more open and measure on 32-bit systems too.
+static_assert(sizeof(off_t) == 8, "the build asks for 64-bit file offsets (_FILE_OFFSET_BITS=64)");
+
 namespace vusk {
 
 Input::~Input() {

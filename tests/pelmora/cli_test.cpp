@@ -707,9 +707,25 @@ Streamed convertThroughPipes(const fs::path& dir, const std::string& line, std::
   return seen;
 }
 
+TEST_F(Pelmora, InputOf64MiBThroughPipes) {
+  // Many pieces, both threads, through FIFOs: on every processor, under an
+  // emulator too.
+  const std::string line = "\x88\x9f\x82\xa0 abcdefghijklmnopqrstuvwxyz \xb1\xb2 0123456789\r\n";
+  const std::string converted =
+      "\xe4\xba\x9c\xe3\x81\x82 abcdefghijklmnopqrstuvwxyz \xef\xbd\xb1\xef\xbd\xb2 0123456789\n";
+  const std::uint64_t lines = (std::uint64_t{64} << 20) / line.size() + 1;
+  const Streamed seen = convertThroughPipes(dir.path(), line, lines, converted);
+  EXPECT_EQ(seen.bytes, lines * converted.size());
+  EXPECT_EQ(seen.firstMismatch, UINT64_MAX)
+      << "the output differs from byte " << seen.firstMismatch;
+}
+
 TEST_F(Pelmora, InputPast4GiBThroughPipes) {
 #ifdef KIT_KERNEL
   GTEST_SKIP() << "the shipped program's suite streams 4 GiB; a fixed kernel's does not";
+#endif
+#ifdef KIT_EMULATOR
+  GTEST_SKIP() << "4 GiB through an emulated processor would take hours; 64 MiB run above";
 #endif
   // 4 GiB + 63 bytes: past every 32-bit size, signed or not. No disk is
   // needed: input and output go through named pipes.

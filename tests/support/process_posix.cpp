@@ -48,6 +48,34 @@ struct Pipe {
   }
 };
 
+#ifdef KIT_EMULATOR
+// The processor that an ELF file is for (its e_machine), or -1 for any
+// other file.
+int elfMachine(const std::string& path) {
+  unsigned char header[20] = {};
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const ssize_t got = read(fd, header, sizeof header);
+  close(fd);
+  if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header,
+                                                                "\x7f"
+                                                                "ELF",
+                                                                4) != 0) {
+    return -1;
+  }
+  return header[5] == 2 ? header[18] << 8 | header[19] : header[19] << 8 | header[18];
+}
+
+// Under an emulator (qemu's user mode, KIT_EMULATOR) the kit's programs are
+// for the emulated processor, as this test is, which the system cannot run
+// itself: they run under the emulator. A program of the system's own
+// (/bin/sh) runs as it is.
+bool emulated(const std::string& program) {
+  static const int own = elfMachine("/proc/self/exe");
+  return own != -1 && elfMachine(program) == own;
+}
+#endif
+
 }  // namespace
 
 struct Started::State {
@@ -85,6 +113,26 @@ Started::Started(const std::string& program, const std::vector<std::string>& arg
   std::vector<std::string> argvStrings;
   argvStrings.push_back(program);
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<std::string> environment = options.environment;
+  std::string executable = program;
+#ifdef KIT_EMULATOR
+  if (emulated(program)) {
+    // A library to preload goes to the emulated program alone (qemu's -E),
+    // never to the emulator.
+    std::vector<std::string> emulator = {KIT_EMULATOR, "-L", KIT_EMULATOR_ROOT};
+    for (auto it = environment.begin(); it != environment.end();) {
+      if (it->rfind("LD_PRELOAD=", 0) == 0) {
+        emulator.push_back("-E");
+        emulator.push_back(*it);
+        it = environment.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    argvStrings.insert(argvStrings.begin(), emulator.begin(), emulator.end());
+    executable = KIT_EMULATOR;
+  }
+#endif
   std::vector<char*> argv;
   argv.reserve(argvStrings.size() + 1);
   for (std::string& arg : argvStrings) {
@@ -94,13 +142,14 @@ Started::Started(const std::string& program, const std::vector<std::string>& arg
 
   // The environment, with the options' variables in place of any of the
   // same name.
-  std::vector<std::string> environment = options.environment;
   std::vector<char*> envp;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('=') + 1);
     bool replaced = false;
-    for (const std::string& extra : environment) replaced = replaced || extra.rfind(name, 0) == 0;
+    for (const std::string& extra : options.environment) {
+      replaced = replaced || extra.rfind(name, 0) == 0;
+    }
     if (!replaced) envp.push_back(*e);
   }
   for (std::string& e : environment) envp.push_back(e.data());
@@ -134,7 +183,7 @@ Started::Started(const std::string& program, const std::vector<std::string>& arg
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   const int rc =
-      posix_spawn(&s.pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+      posix_spawn(&s.pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   for (const auto& [signal, before] : dispositions) sigaction(signal, &before, nullptr);
   if (options.fileSizeLimit != 0) setrlimit(RLIMIT_FSIZE, &saved);
