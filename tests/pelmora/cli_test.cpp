@@ -564,24 +564,42 @@ bool grown(const fs::path& file) {
   return fs::file_size(file, ec) > (1u << 16) && !ec;
 }
 
+// pelmora converting from a FIFO whose writer pauses after 3 MiB, started
+// and watched until its output has grown: a run held in the middle of its
+// output until the gate opens (at the latest when this ends).
+struct HeldRun {
+  HeldRun(const fs::path& dir, RunOptions options, const std::string& pipe) : in(dir, pipe) {
+    in.feed(pausingSource(input, gate));
+    options.cwd = dir;
+    program = std::make_unique<kit::test::Started>(
+        KIT_PROGRAM, std::vector<std::string>{"-LF", in.name(), "out.txt"}, options);
+    held = waitFor(*program, [&] { return grown(dir / "out.txt"); });
+  }
+  ~HeldRun() {
+    gate.open();
+    program.reset();  // waits for it
+    in.finish();
+  }
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+
+  const std::string input = mixedText(3 << 20);
+  kit::test::Gate gate;
+  kit::test::NamedPipe in;
+  std::unique_ptr<kit::test::Started> program;
+  bool held = false;
+};
+
 #ifndef _WIN32
 TEST_F(Pelmora, InterruptedRunLeavesNoOutput) {
-  // The input pauses after 3 MiB, so that the run is held in the middle of
-  // its output, an existing file that it emptied; then a signal.
-  const std::string big = mixedText(3 << 20);
+  // The run is held in the middle of its output, an existing file that it
+  // emptied; then a signal.
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
     writeFile(dir / "out.txt", "old");
-    kit::test::Gate gate;
-    kit::test::NamedPipe in(dir.path(), "in.pipe." + std::to_string(signal));
-    in.feed(pausingSource(big, gate));
-    RunOptions options;
-    options.cwd = dir.path();
-    kit::test::Started program(KIT_PROGRAM, {"-LF", in.name(), "out.txt"}, options);
-    ASSERT_TRUE(waitFor(program, [&] { return grown(dir / "out.txt"); })) << signal;
-    program.interrupt(signal);
-    const RunResult r = program.wait();
-    gate.open();
-    in.finish();
+    HeldRun run(dir.path(), {}, "in.pipe." + std::to_string(signal));
+    ASSERT_TRUE(run.held) << signal;
+    run.program->interrupt(signal);
+    const RunResult r = run.program->wait();
     EXPECT_EQ(r.status, 128 + signal);
     EXPECT_FALSE(fs::exists(dir / "out.txt")) << "signal " << signal;
   }
@@ -614,35 +632,25 @@ TEST_F(Pelmora, SignalBeforeTheOutputIsOpenedLeavesItAlone) {
 TEST_F(Pelmora, SignalIgnoredFromTheStartStaysIgnored) {
   // As under nohup: SIGHUP and SIGTERM are ignored when pelmora starts, and
   // the run goes on to its end.
-  const std::string big = mixedText(3 << 20);
-  kit::test::Gate gate;
-  kit::test::NamedPipe in(dir.path(), "in.pipe");
-  in.feed(pausingSource(big, gate));
   RunOptions options;
-  options.cwd = dir.path();
   options.ignoredSignals = {SIGHUP, SIGTERM};
-  kit::test::Started program(KIT_PROGRAM, {"-LF", in.name(), "out.txt"}, options);
-  ASSERT_TRUE(waitFor(program, [&] { return grown(dir / "out.txt"); }));
-  program.interrupt(SIGHUP);
-  program.interrupt(SIGTERM);
-  gate.open();
-  const RunResult r = program.wait();
-  in.finish();
+  HeldRun run(dir.path(), options, "in.pipe");
+  ASSERT_TRUE(run.held);
+  run.program->interrupt(SIGHUP);
+  run.program->interrupt(SIGTERM);
+  run.gate.open();
+  const RunResult r = run.program->wait();
   EXPECT_EQ(r.err, loaderMiss());
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(readFile(dir / "out.txt") == expectedConversion(big, "\n"));
+  EXPECT_TRUE(readFile(dir / "out.txt") == expectedConversion(run.input, "\n"));
 }
 #else
 TEST_F(Pelmora, CtrlBreakLeavesNoOutput) {
-  const std::string big = mixedText(3 << 20);
-  kit::test::Gate gate;
-  kit::test::NamedPipe in(dir.path(), "in.pipe");
-  in.feed(pausingSource(big, gate));
   RunOptions options;
-  options.cwd = dir.path();
   options.newProcessGroup = true;
-  kit::test::Started program(KIT_PROGRAM, {"-LF", in.name(), "out.txt"}, options);
-  ASSERT_TRUE(waitFor(program, [&] { return grown(dir / "out.txt"); }));
+  HeldRun run(dir.path(), options, "in.pipe");
+  ASSERT_TRUE(run.held);
+  kit::test::Started& program = *run.program;
   const bool sent = program.interrupt(0);
   // Where the event reaches no one (wine without a console), the run goes
   // on once the input does.
@@ -650,9 +658,8 @@ TEST_F(Pelmora, CtrlBreakLeavesNoOutput) {
   for (int i = 0; sent && i < 2000 && !(delivered = program.ended()); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  gate.open();
+  run.gate.open();
   const RunResult r = program.wait();
-  in.finish();
   if (!delivered) GTEST_SKIP() << "Ctrl-Break could not be delivered to the program here";
   EXPECT_EQ(static_cast<unsigned>(r.status), 0xC000013Au);  // STATUS_CONTROL_C_EXIT
   EXPECT_FALSE(fs::exists(dir / "out.txt"));
