@@ -10,7 +10,7 @@ sh tools/prereqs.sh git clang-tidy clang-format
 build=${1:-build/release}
 [ -f "$build/compile_commands.json" ] || cmake --preset release >/dev/null
 files=$(git ls-files 'pelmora/*.cpp' 'klep/*.cpp' 'vusk/*.cpp' 'tools/*.cpp' 'fuzz/*.cpp' 'tests/*.cpp' |
-        grep -v '_win32\.cpp$')
+        grep -v -e '_win32\.cpp$' -e '^tests/windows/')  # the Windows-only sources build with the mingw presets
 clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.hpp')
 # Only the findings: clang-tidy's count of the warnings it filtered is noise.
 log=$(mktemp)

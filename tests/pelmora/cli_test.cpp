@@ -507,8 +507,7 @@ kit::test::NamedPipe::Source pausingSource(const std::string& bytes, kit::test::
       gate.wait();
       return 0;
     }
-    const std::size_t n = std::min(room, bytes.size() - *given);
-    std::memcpy(buffer, bytes.data() + *given, n);
+    const std::size_t n = bytes.copy(buffer, room, *given);
     *given += n;
     return n;
   };

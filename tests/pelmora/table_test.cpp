@@ -125,7 +125,7 @@ const std::vector<LoadCase>& loadCases() {
       {"ShortLineAfterLongOne", "\x82\xa0,abc\n\x82\xa1\n", {{0x82A0, "abc"}}, {}},
       // The common shape, read at once: key, separator, three bytes, CR LF.
       {"CommonLinesWithCrLf",
-       std::string("\x82\xa0,abc\r\n\x82\xa1\xff\x01\x00x\r\n\x82\xa2,d\re\r\n\xfd\x40,no\r\n", 32),
+       std::string("\x82\xa0,abc\r\n\x82\xa1\xff\x01\x00x\r\n\x82\xa2,d\re\r\n\xfd\x40,no\r\n", 31),
        {{0x82A0, "abc"}, {0x82A1, "\x01"}, {0x82A2, "d\re"}},
        {}},
       {"CtrlZEndsTheFile", "\x82\xa0,abc\n\x1a\x82\xa1,def\n", {{0x82A0, "abc"}}, {}},

@@ -114,7 +114,7 @@ Started::Started(const std::string& program, const std::vector<std::string>& arg
   argvStrings.push_back(program);
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<std::string> environment = options.environment;
-  std::string executable = program;
+  const char* executable = program.c_str();
 #ifdef KIT_EMULATOR
   if (emulated(program)) {
     // A library to preload goes to the emulated program alone (qemu's -E),
@@ -182,8 +182,7 @@ Started::Started(const std::string& program, const std::vector<std::string>& arg
   for (const int signal : options.ignoredSignals) sigdelset(&defaults, signal);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  const int rc =
-      posix_spawn(&s.pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
+  const int rc = posix_spawn(&s.pid, executable, &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   for (const auto& [signal, before] : dispositions) sigaction(signal, &before, nullptr);
   if (options.fileSizeLimit != 0) setrlimit(RLIMIT_FSIZE, &saved);
@@ -204,7 +203,11 @@ Started::Started(const std::string& program, const std::vector<std::string>& arg
 }
 
 Started::~Started() {
-  if (!state_->reaped) wait();
+  try {
+    if (!state_->reaped) wait();
+  } catch (const std::exception&) {
+    // The program is gone already, or cannot be waited for: nothing to do.
+  }
 }
 
 bool Started::interrupt(int signal) { return kill(state_->pid, signal) == 0; }

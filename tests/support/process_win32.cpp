@@ -124,7 +124,11 @@ Started::Started(const std::string& program, const std::vector<std::string>& arg
 }
 
 Started::~Started() {
-  if (!state_->waited) wait();
+  try {
+    if (!state_->waited) wait();
+  } catch (const std::exception&) {
+    // The program cannot be waited for: nothing to do.
+  }
 }
 
 bool Started::interrupt(int /*signal*/) {

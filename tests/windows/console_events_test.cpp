@@ -1,10 +1,10 @@
 // Which console events end pelmora's run and remove its output (Windows).
 // The closing of the console window cannot be sent by any call, so the
 // handler's decision is tested here directly.
-#include "interruption.hpp"
-
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include "interruption.hpp"
 
 namespace {
 
