@@ -4,6 +4,10 @@
 // each kernel (KIT_KERNEL names it), through a program whose kernel is fixed.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>  // the console's events
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -644,24 +648,44 @@ TEST_F(Pelmora, SignalIgnoredFromTheStartStaysIgnored) {
   EXPECT_TRUE(readFile(dir / "out.txt") == expectedConversion(run.input, "\n"));
 }
 #else
-TEST_F(Pelmora, CtrlBreakLeavesNoOutput) {
-  RunOptions options;
-  options.newProcessGroup = true;
-  HeldRun run(dir.path(), options, "in.pipe");
-  ASSERT_TRUE(run.held);
-  kit::test::Started& program = *run.program;
-  const bool sent = program.interrupt(0);
-  // Where the event reaches no one (wine without a console), the run goes
-  // on once the input does.
-  bool delivered = false;
-  for (int i = 0; sent && i < 2000 && !(delivered = program.ended()); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// The test's own shield against the Ctrl-C it sends to the whole console.
+BOOL WINAPI shield(DWORD event) { return event == CTRL_C_EVENT ? TRUE : FALSE; }
+
+struct ConsoleEvent {
+  const char* name;
+  int signal;  // SIGINT: Ctrl-C to the console; else Ctrl-Break to the group
+  bool newGroup;
+};
+
+TEST_F(Pelmora, ConsoleEventsLeaveNoOutput) {
+  std::string undelivered;
+  for (const ConsoleEvent& event :
+       {ConsoleEvent{"Ctrl-Break", 0, true}, ConsoleEvent{"Ctrl-C", SIGINT, false}}) {
+    SetConsoleCtrlHandler(shield, TRUE);
+    RunOptions options;
+    options.newProcessGroup = event.newGroup;
+    HeldRun run(dir.path(), options, std::string("in.pipe.") + event.name);
+    ASSERT_TRUE(run.held) << event.name;
+    kit::test::Started& program = *run.program;
+    const bool sent = program.interrupt(event.signal);
+    // Where the event reaches no one (wine without a console), the run goes
+    // on once the input does.
+    bool delivered = false;
+    for (int i = 0; sent && i < 2000 && !(delivered = program.ended()); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.gate.open();
+    const RunResult r = program.wait();
+    SetConsoleCtrlHandler(shield, FALSE);
+    if (!delivered) {
+      undelivered += std::string(" ") + event.name +
+                     (sent ? " (sent, not received)" : " (GenerateConsoleCtrlEvent refused)");
+      continue;
+    }
+    EXPECT_EQ(static_cast<unsigned>(r.status), 0xC000013Au) << event.name;  // STATUS_CONTROL_C_EXIT
+    EXPECT_FALSE(fs::exists(dir / "out.txt")) << event.name;
   }
-  run.gate.open();
-  const RunResult r = program.wait();
-  if (!delivered) GTEST_SKIP() << "Ctrl-Break could not be delivered to the program here";
-  EXPECT_EQ(static_cast<unsigned>(r.status), 0xC000013Au);  // STATUS_CONTROL_C_EXIT
-  EXPECT_FALSE(fs::exists(dir / "out.txt"));
+  if (!undelivered.empty()) GTEST_SKIP() << "not deliverable to the program here:" << undelivered;
 }
 #endif
 

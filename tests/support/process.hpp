@@ -42,8 +42,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options);
 
 // A program started and left running, for a test that interrupts it: on
-// POSIX with a signal, on Windows with Ctrl-Break to its process group
-// (RunOptions::newProcessGroup). Its standard input is empty.
+// POSIX with a signal, on Windows with Ctrl-C or with Ctrl-Break to its
+// process group (RunOptions::newProcessGroup).
 class Started {
  public:
   Started(const std::string& program, const std::vector<std::string>& args,
@@ -52,8 +52,9 @@ class Started {
   Started(const Started&) = delete;
   Started& operator=(const Started&) = delete;
 
-  // POSIX: sends the signal. Windows: sends Ctrl-Break (whatever the
-  // number), false when the system refuses.
+  // POSIX: sends the signal. Windows: SIGINT sends Ctrl-C to every process
+  // of the console (group 0), any other number Ctrl-Break to the program's
+  // group; false when the system refuses.
   bool interrupt(int signal);
   // Whether the program has ended; it is then waited for.
   bool ended();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <csignal>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -131,8 +132,11 @@ Started::~Started() {
   }
 }
 
-bool Started::interrupt(int /*signal*/) {
-  return GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, state_->id) != 0;
+bool Started::interrupt(int signal) {
+  // Ctrl-C reaches every process of the console (group 0), the test's too;
+  // Ctrl-Break only the program's own group.
+  return signal == SIGINT ? GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0
+                          : GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, state_->id) != 0;
 }
 
 bool Started::ended() { return WaitForSingleObject(state_->process, 0) == WAIT_OBJECT_0; }
