@@ -99,13 +99,8 @@ void TableReader::feed(const unsigned char* data, std::size_t size) {
     // The common line, a two-byte key, a separator and three value bytes
     // before CR LF, stored at once.
     while (stop - p >= 8 && p[7] == '\n' && p[6] == '\r' && p[1] != ',' && within(p)) {
-      // settingKanjiBytes, by one range test and one index.
-      const unsigned offset = (p[0] * 256u + p[1]) - FIRST_CODE;
-      if (offset <= LAST_CODE - FIRST_CODE && unionKanjiTable != nullptr) {
-        char* entry = unionKanjiTable + offset * ENTRY_SIZE;
-        std::memcpy(entry, p + 3, 3);
-        entry[3] = '\0';
-      }
+      settingKanjiBytes(p[0], p[1], static_cast<char>(p[3]), static_cast<char>(p[4]),
+                        static_cast<char>(p[5]));
       p += 8;
     }
     // Whole lines, found at once: a CR right before the LF belongs to the

@@ -122,9 +122,12 @@ StreamConversion::Outcome StreamConversion::run(const PieceConversion& how, Writ
     l.lane(l.pieces[0], true);
   } else {
     l.turn.awaitStop();
-    if (l.writeFailed.load(std::memory_order_relaxed)) return Outcome::WRITE_FAILED;
-    for (std::thread& thread : l.threads) thread.join();
-    l.threads.clear();
+    // After a failed write a lane may be held in a read for ever: it is
+    // left to the destructor, or to the end of the process.
+    if (!l.writeFailed.load(std::memory_order_relaxed)) {
+      for (std::thread& thread : l.threads) thread.join();
+      l.threads.clear();
+    }
   }
   if (l.writeFailed.load(std::memory_order_relaxed)) return Outcome::WRITE_FAILED;
   return l.reader.failed() ? Outcome::READ_FAILED : Outcome::DONE;
