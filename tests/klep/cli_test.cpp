@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -367,17 +366,14 @@ TEST_F(Klep, SignalBeforeTheListIsCreatedLeavesItAlone) {
   // klep reads its pattern file from a pipe that gives nothing yet.
   writeFile(dir / "remove_e.txt", "keep");
   kit::test::Gate gate;
-  std::atomic<bool> opened{false};
   kit::test::NamedPipe patterns(dir.path(), "patterns.pipe");
-  patterns.feed([&](char*, std::size_t) -> std::size_t {
-    opened = true;
-    gate.wait();
-    return 0;
-  });
+  patterns.feed(kit::test::pausingSource("", gate));
   kit::test::RunOptions options;
   options.cwd = dir.path();
   kit::test::Started program(KIT_PROGRAM, {patterns.name()}, options);
-  while (!opened && !program.ended()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!gate.reached() && !program.ended()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   program.interrupt(SIGTERM);
   const RunResult r = program.wait();
   gate.open();

@@ -9,7 +9,6 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -502,21 +501,6 @@ TEST_F(Pelmora, TableThatCannotBeReadWholeIsNoTable) {
   EXPECT_EQ(readFile(dir / "out.txt"), "old");
 }
 
-// A source that gives its bytes, then holds the pipe open, as a writer that
-// pauses does, until the test lets it go.
-kit::test::NamedPipe::Source pausingSource(const std::string& bytes, kit::test::Gate& gate) {
-  auto given = std::make_shared<std::size_t>(0);
-  return [&bytes, &gate, given](char* buffer, std::size_t room) -> std::size_t {
-    if (*given == bytes.size()) {
-      gate.wait();
-      return 0;
-    }
-    const std::size_t n = bytes.copy(buffer, room, *given);
-    *given += n;
-    return n;
-  };
-}
-
 TEST_F(Pelmora, WriteErrorEndsTheRunWhileTheInputPauses) {
   KIT_SKIP_ON_WINDOWS("a file-size limit");
   // Several blocks, then the writer pauses: a thread may be held in a read
@@ -526,7 +510,7 @@ TEST_F(Pelmora, WriteErrorEndsTheRunWhileTheInputPauses) {
   const std::string big = mixedText(3 << 20);
   kit::test::Gate gate;
   kit::test::NamedPipe in(dir.path(), "in.pipe");
-  in.feed(pausingSource(big, gate));
+  in.feed(kit::test::pausingSource(big, gate));
   RunOptions full;  // writes past 64 KiB fail with EFBIG
   full.fileSizeLimit = 1 << 16;
   const RunResult r = pelmora({"-LF", in.name(), "out.txt"}, full);
@@ -572,7 +556,7 @@ bool grown(const fs::path& file) {
 // output until the gate opens (at the latest when this ends).
 struct HeldRun {
   HeldRun(const fs::path& dir, RunOptions options, const std::string& pipe) : in(dir, pipe) {
-    in.feed(pausingSource(input, gate));
+    in.feed(kit::test::pausingSource(input, gate));
     options.cwd = dir;
     program = std::make_unique<kit::test::Started>(
         KIT_PROGRAM, std::vector<std::string>{"-LF", in.name(), "out.txt"}, options);
@@ -613,17 +597,12 @@ TEST_F(Pelmora, SignalBeforeTheOutputIsOpenedLeavesItAlone) {
   // output is opened.
   writeFile(dir / "out.txt", "old");
   kit::test::Gate gate;
-  std::atomic<bool> opened{false};
   kit::test::NamedPipe in(dir.path(), "in.pipe");
-  in.feed([&](char*, std::size_t) -> std::size_t {
-    opened = true;  // the program has opened its end
-    gate.wait();
-    return 0;
-  });
+  in.feed(kit::test::pausingSource("", gate));
   RunOptions options;
   options.cwd = dir.path();
   kit::test::Started program(KIT_PROGRAM, {"-LF", in.name(), "out.txt"}, options);
-  ASSERT_TRUE(waitFor(program, [&] { return opened.load(); }));
+  ASSERT_TRUE(waitFor(program, [&] { return gate.reached(); }));  // the program opened its end
   program.interrupt(SIGTERM);
   const RunResult r = program.wait();
   gate.open();

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <utility>
 
 #include "cases.hpp"
 #include "files.hpp"
@@ -62,7 +64,27 @@ std::vector<std::string> failingReadEnvironment(const std::string& shim, int n,
 
 void Gate::wait() {
   std::unique_lock<std::mutex> lock(mutex_);
+  reached_ = true;
   opened_.wait(lock, [this] { return open_; });
+}
+
+bool Gate::reached() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return reached_;
+}
+
+NamedPipe::Source pausingSource(std::string bytes, Gate& gate) {
+  auto given = std::make_shared<std::size_t>(0);
+  auto all = std::make_shared<const std::string>(std::move(bytes));
+  return [all, &gate, given](char* buffer, std::size_t room) -> std::size_t {
+    if (*given == all->size()) {
+      gate.wait();
+      return 0;
+    }
+    const std::size_t n = all->copy(buffer, room, *given);
+    *given += n;
+    return n;
+  };
 }
 
 void Gate::open() {

@@ -87,11 +87,15 @@ class Gate {
  public:
   void wait();
   void open();
+  // Whether a thread has come to the gate: the source of a pipe whose
+  // program has opened its end and asked for bytes.
+  bool reached();
 
  private:
   std::mutex mutex_;
   std::condition_variable opened_;
   bool open_ = false;
+  bool reached_ = false;
 };
 
 // A named pipe that a program under test opens by its name, for inputs and
@@ -122,6 +126,10 @@ class NamedPipe {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// A source for NamedPipe::feed that gives its bytes, then holds the pipe
+// open, as a writer that pauses does, until the gate opens.
+NamedPipe::Source pausingSource(std::string bytes, Gate& gate);
 
 }  // namespace kit::test
 

@@ -185,15 +185,7 @@ TEST_F(Vusk, LiveSourceShowsWhatHasArrived) {
   // it would wait for the gate, which opens only after it has ended).
   kit::test::Gate gate;
   kit::test::NamedPipe in(dir.path(), "live.pipe");
-  const std::string lines = "ab\ncd\n";
-  in.feed([&lines, &gate, given = false](char* buffer, std::size_t room) mutable -> std::size_t {
-    if (given) {
-      gate.wait();
-      return 0;
-    }
-    given = true;
-    return lines.copy(buffer, room);
-  });
+  in.feed(kit::test::pausingSource("ab\ncd\n", gate));
   const RunResult r = vusk({"-m1", in.name()});
   gate.open();
   in.finish();
