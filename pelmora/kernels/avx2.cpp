@@ -12,6 +12,7 @@
 
 #include "kernels/kernels.hpp"
 #include "kernels/walk.hpp"
+#include "kernels/x86Features.hpp"
 
 namespace pelmora {
 namespace {
@@ -152,9 +153,8 @@ struct Avx2 {
 }  // namespace
 
 bool avx2Runs() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0 &&
-         __builtin_cpu_supports("popcnt") != 0;
+  const X86Features& has = x86Features();
+  return has.avx2 && has.bmi && has.popcnt;
 }
 
 unsigned char* convertAvx2(const FastTables& tables, ConversionState& state,

@@ -14,6 +14,7 @@
 
 #include "kernels/kernels.hpp"
 #include "kernels/walk.hpp"
+#include "kernels/x86Features.hpp"
 
 namespace pelmora {
 namespace {
@@ -84,10 +85,8 @@ struct Avx512 {
 }  // namespace
 
 bool avx512Runs() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-         __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("avx512vbmi2") != 0 &&
-         __builtin_cpu_supports("popcnt") != 0;
+  const X86Features& has = x86Features();
+  return has.avx512f && has.avx512bw && has.avx512vbmi && has.avx512vbmi2 && has.popcnt;
 }
 
 unsigned char* convertAvx512(const FastTables& tables, ConversionState& state,

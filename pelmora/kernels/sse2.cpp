@@ -6,6 +6,7 @@
 
 #include "kernels/kernels.hpp"
 #include "kernels/walk.hpp"
+#include "kernels/x86Features.hpp"
 
 namespace pelmora {
 namespace {
@@ -118,10 +119,7 @@ struct Sse2 {
 
 }  // namespace
 
-bool sse2Runs() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2") != 0;
-}
+bool sse2Runs() { return x86Features().sse2; }
 
 unsigned char* convertSse2(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out) {

@@ -11,6 +11,9 @@
 #include "cases.hpp"
 #include "fastConversion.hpp"
 #include "kernels/choice.hpp"
+#ifdef PELMORA_X86_KERNELS
+#include "kernels/x86Features.hpp"
+#endif
 #include "settingKanji.hpp"
 #include "shiftJIStoUTF8.hpp"
 
@@ -276,5 +279,23 @@ TEST(ConversionDifferential, FastPathMatchesReference) {
   }
   clearKana();
 }
+
+#ifdef PELMORA_X86_KERNELS
+// The features pelmora reads itself are those the compiler's run-time reads
+// (which checks the system's saved state the same way): a kernel is neither
+// picked on a processor that lacks it nor left out on one that has it.
+TEST(KernelChoice, FeaturesAsTheCompilerReadsThem) {
+  __builtin_cpu_init();
+  const X86Features& has = x86Features();
+  EXPECT_EQ(has.sse2, __builtin_cpu_supports("sse2") != 0);
+  EXPECT_EQ(has.popcnt, __builtin_cpu_supports("popcnt") != 0);
+  EXPECT_EQ(has.bmi, __builtin_cpu_supports("bmi") != 0);
+  EXPECT_EQ(has.avx2, __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(has.avx512f, __builtin_cpu_supports("avx512f") != 0);
+  EXPECT_EQ(has.avx512bw, __builtin_cpu_supports("avx512bw") != 0);
+  EXPECT_EQ(has.avx512vbmi, __builtin_cpu_supports("avx512vbmi") != 0);
+  EXPECT_EQ(has.avx512vbmi2, __builtin_cpu_supports("avx512vbmi2") != 0);
+}
+#endif
 
 }  // namespace

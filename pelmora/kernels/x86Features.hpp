@@ -1,0 +1,27 @@
+// What this x86 processor and its system run, read with CPUID once, when a
+// kernel is first chosen. The C++ run-time's own check (__builtin_cpu_supports)
+// reads every feature it knows at every start of the program, whether a
+// kernel is chosen or not, and CPUID is slow under a hypervisor; this reads
+// the two leaves that the kernels need, and only when asked.
+#ifndef PELMORA_KERNELS_X86FEATURES_HPP
+#define PELMORA_KERNELS_X86FEATURES_HPP
+
+namespace pelmora {
+
+struct X86Features {
+  bool sse2 = false;
+  bool popcnt = false;
+  bool bmi = false;
+  bool avx2 = false;  // with the system saving the YMM registers
+  bool avx512f = false;  // these four with the system saving the ZMM registers
+  bool avx512bw = false;
+  bool avx512vbmi = false;
+  bool avx512vbmi2 = false;
+};
+
+// Read on the first call; the later calls return the same.
+const X86Features& x86Features();
+
+}  // namespace pelmora
+
+#endif
