@@ -1,6 +1,8 @@
 // The output check on POSIX systems: stat's device and inode numbers (of a
-// regular file or a FIFO), and a block device's own number.
+// regular file or a FIFO), and a block device's own number; lstat's type.
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "outputCheck.hpp"
 
@@ -23,6 +25,14 @@ bool outputIsInput(const char* input, const char* output) {
     return S_ISBLK(in.st_mode) && in.st_rdev == out.st_rdev;
   }
   return false;
+}
+
+PathKind pathKind(const char* path) {
+  struct stat there;
+  if (lstat(path, &there) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::NOTHING : PathKind::OTHER;
+  }
+  return S_ISREG(there.st_mode) ? PathKind::REGULAR : PathKind::OTHER;
 }
 
 }  // namespace pelmora

@@ -1,5 +1,5 @@
 // The output check on Windows: the file identities that std::filesystem
-// reads through the system (volume and file index).
+// reads through the system (volume and file index), and its file types.
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +14,19 @@ bool outputIsInput(const char* input, const char* output) {
     return false;
   }
   return fs::equivalent(input, output, ec);
+}
+
+PathKind pathKind(const char* path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  switch (fs::symlink_status(path, ec).type()) {
+    case fs::file_type::not_found:
+      return PathKind::NOTHING;
+    case fs::file_type::regular:
+      return PathKind::REGULAR;
+    default:
+      return PathKind::OTHER;
+  }
 }
 
 }  // namespace pelmora

@@ -2,10 +2,8 @@
 // conversionTable.bin, dropping CRs and writing every LF as LF or CR LF.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 
 #include "commandLine.hpp"
 #include "conversionTable.hpp"
@@ -57,18 +55,11 @@ using File = std::unique_ptr<std::FILE, Closer>;
 // What opening the output will do: create a file, or empty a regular one,
 // which a failed run then removes; anything else there (a device, a pipe, a
 // symbolic link) is written into and never removed.
-bool removableOutput(const char* output) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status there = fs::symlink_status(output, ec);
-  return there.type() == fs::file_type::not_found || there.type() == fs::file_type::regular;
-}
+bool removableOutput(const char* output) { return pathKind(output) != PathKind::OTHER; }
 
 // A failed run leaves no half-written output behind.
 void removeOutput(const char* output, bool removable) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (removable && fs::symlink_status(output, ec).type() == fs::file_type::regular) {
+  if (removable && pathKind(output) == PathKind::REGULAR) {
     std::remove(output);
   }
 }
