@@ -18,8 +18,13 @@ int conversionTable(const char* conversion_table) {
     std::fputs(TABLE_OPEN_FAILED, stderr);
     return 0;
   }
+  // The blocks below are read straight into place: the stream needs no
+  // buffer of its own.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   TableReader reader;
-  unsigned char block[1 << 16];  // the bundled table in two reads
+  // The bundled table in five reads; a larger block costs more in pages of
+  // stack first touched than it saves in reads.
+  unsigned char block[1 << 14];
   bool first = true;
   for (;;) {
     const std::size_t got = std::fread(block, 1, sizeof block, file);

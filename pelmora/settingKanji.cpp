@@ -11,6 +11,12 @@ char kana[KANA_COUNT][ENTRY_SIZE] = {};
 const char EMPTY[1] = {'\0'};
 const char* const POINTER_TO_EMPTY = EMPTY;
 
+namespace {
+// Nothing has been stored in the two-byte table since it was allocated: it
+// is still all zero, as a new one would be.
+bool untouched = false;
+}  // namespace
+
 const char* unionKanji(unsigned char lead, unsigned char trail) {
   const unsigned code = lead * 256u + trail;
   if (unionKanjiTable == nullptr || code < FIRST_CODE || code > LAST_CODE) {
@@ -33,6 +39,7 @@ void settingKanjiBytes(unsigned char lead, unsigned char trail, char b0, char b1
     return;
   }
   char* entry = unionKanjiTable + (found - unionKanjiTable);
+  untouched = false;
   entry[0] = b0;
   entry[1] = b1;
   entry[2] = b2;
@@ -40,9 +47,15 @@ void settingKanjiBytes(unsigned char lead, unsigned char trail, char b0, char b1
 }
 
 bool allocateTable() {
+  if (unionKanjiTable != nullptr && untouched) {
+    // An empty table kept from a load that failed (the fixed location had
+    // none): the same as a new one, without clearing its bytes again.
+    return true;
+  }
   releaseTable();
   unionKanjiTable = static_cast<char*>(std::calloc(TABLE_SIZE, 1));
-  return unionKanjiTable != nullptr;
+  untouched = unionKanjiTable != nullptr;
+  return untouched;
 }
 
 void releaseTable() {

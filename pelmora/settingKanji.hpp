@@ -46,8 +46,11 @@ const char* unionKanji(unsigned char lead, unsigned char trail);
 void settingKana(int katakana, char b0, char b1, char b2);
 void settingKanjiBytes(unsigned char lead, unsigned char trail, char b0, char b1, char b2);
 
-// Releases any earlier two-byte table and allocates a zero-filled one.
-// Returns false when the allocation fails (no table is left then).
+// Releases any earlier two-byte table and allocates a zero-filled one; an
+// earlier table that nothing has been stored in since its allocation is
+// kept instead, as it is one. Returns false when the allocation fails (no
+// table is left then). Code that writes into the table other than through
+// settingKanjiBytes must leave it all zero.
 bool allocateTable();
 // Frees the two-byte table; safe to call when there is none.
 void releaseTable();

@@ -182,6 +182,27 @@ TEST_F(Tables, LoaderReportsAFileThatCannotBeOpened) {
   EXPECT_EQ(filledEntries(), 0u);
 }
 
+// The empty table that a failed load leaves is kept for the next load only
+// while nothing has been stored in it: a table that held a mapping is never
+// taken for an empty one.
+TEST_F(Tables, AnEmptyTableIsKeptOnlyWhileNothingWasStored) {
+  kit::test::TempDir dir;
+  kit::test::writeFile(dir / "t.bin", "\x88\x9f,\xe4\xba\x9c\r\n");
+  const std::string missing = (dir / "missing.bin").string();
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(conversionTable(missing.c_str()), 0);
+  const char* const empty = unionKanjiTable;
+  ASSERT_EQ(conversionTable((dir / "t.bin").string().c_str()), 1);
+  EXPECT_EQ(unionKanjiTable, empty);  // the retry loads into the same block
+  EXPECT_EQ(value(0x889F), "\xe4\xba\x9c");
+  EXPECT_EQ(conversionTable(missing.c_str()), 0);
+  EXPECT_EQ(filledEntries(), 0u);
+  settingKanjiBytes(0x81, 0x40, 'a', 'b', 'c');
+  ASSERT_TRUE(allocateTable());
+  EXPECT_EQ(filledEntries(), 0u);
+  ::testing::internal::GetCapturedStderr();
+}
+
 TEST_F(Tables, LoaderReadsAFile) {
   kit::test::TempDir dir;
   kit::test::writeFile(dir / "t.bin", "\x88\x9f,\xe4\xba\x9c\r\n\xb1,\xef\xbd\xb1\r\n");
