@@ -81,6 +81,48 @@ void storeTableLine(const unsigned char* line, std::size_t length) {
   settingKanjiBytes(byte0, byte1, at(3), at(4), at(5));
 }
 
+namespace {
+
+// Stores the common lines from p on, as many as follow one another before
+// stop, and returns where the first other line begins: a two-byte key that
+// is no kana line's (its second byte no ','), a separator and three value
+// bytes, then CR LF. Such a line is its own single piece, and each of its
+// first six bytes is a line byte unless it is an LF (a CR before a byte
+// other than LF belongs to the line), so it is stored as storeTableLine
+// would store it. The words are loaded from bytes, and their masks too, so
+// every test holds in either byte order.
+const unsigned char* storeCommonLines(const unsigned char* p, const unsigned char* stop) {
+  char* const table = unionKanjiTable;
+  if (table == nullptr || stop - p < 8) return p;
+  static constexpr unsigned char LFS[8] = {'\n', '\n', '\n', '\n', '\n', '\n', 0, 0};
+  static constexpr unsigned char VALUE[4] = {0xFF, 0xFF, 0xFF, 0};  // three bytes, a NUL
+  constexpr std::uint64_t ONES = 0x0101010101010101u;
+  constexpr std::uint64_t HIGH = 0x8080808080808080u;
+  std::uint64_t lfs;
+  std::uint32_t value;
+  std::memcpy(&lfs, LFS, 8);
+  std::memcpy(&value, VALUE, 4);
+  const unsigned char* const last = stop - 8;  // the last place a whole line starts
+  untouched = false;
+  while (p <= last && p[7] == '\n' && p[6] == '\r' && p[1] != ',') {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t lf = word ^ lfs;  // a zero byte where the line has an LF
+    if (((lf - ONES) & ~lf & HIGH) != 0) break;
+    const unsigned entry = p[0] * 256u + p[1] - FIRST_CODE;  // wraps below the table
+    if (entry <= LAST_CODE - FIRST_CODE) {
+      std::uint32_t bytes;
+      std::memcpy(&bytes, p + 3, 4);  // the three value bytes and the CR
+      bytes &= value;
+      std::memcpy(table + entry * ENTRY_SIZE, &bytes, 4);
+    }
+    p += 8;
+  }
+  return p;
+}
+
+}  // namespace
+
 void TableReader::feed(const unsigned char* data, std::size_t size) {
   if (ended_) return;
   const unsigned char* p = data;
@@ -88,34 +130,10 @@ void TableReader::feed(const unsigned char* data, std::size_t size) {
   const void* ctrlZ = std::memchr(data, 0x1A, size);
   const unsigned char* const stop =
       ctrlZ != nullptr ? static_cast<const unsigned char*>(ctrlZ) : data + size;
-  // No LF or CR among a line's first six bytes: a byte of the line, XORed
-  // with LF (or CR), is zero only where it is one. Both words are loaded
-  // from bytes, so the test holds in either byte order.
-  const auto within = [](const unsigned char* line) {
-    static constexpr unsigned char LFS[8] = {'\n', '\n', '\n', '\n', '\n', '\n', 0, 0};
-    static constexpr unsigned char CRS[8] = {'\r', '\r', '\r', '\r', '\r', '\r', 0, 0};
-    constexpr std::uint64_t ONES = 0x0101010101010101u;
-    constexpr std::uint64_t HIGH = 0x8080808080808080u;
-    std::uint64_t word;
-    std::uint64_t lfs;
-    std::uint64_t crs;
-    std::memcpy(&word, line, 8);
-    std::memcpy(&lfs, LFS, 8);
-    std::memcpy(&crs, CRS, 8);
-    const std::uint64_t a = word ^ lfs;
-    const std::uint64_t b = word ^ crs;
-    return ((((a - ONES) & ~a) | ((b - ONES) & ~b)) & HIGH) == 0;
-  };
   for (;;) {
     // A line that an earlier block began, byte by byte to its end.
     while (p < stop && (length_ != 0 || crPending_)) takeByte(*p++);
-    // The common line, a two-byte key, a separator and three value bytes
-    // before CR LF, stored at once.
-    while (stop - p >= 8 && p[7] == '\n' && p[6] == '\r' && p[1] != ',' && within(p)) {
-      settingKanjiBytes(p[0], p[1], static_cast<char>(p[3]), static_cast<char>(p[4]),
-                        static_cast<char>(p[5]));
-      p += 8;
-    }
+    p = storeCommonLines(p, stop);
     // Whole lines, found at once: a CR right before the LF belongs to the
     // line end, any other CR to the line, and each 63 bytes are a piece.
     const void* found = std::memchr(p, '\n', static_cast<std::size_t>(stop - p));
