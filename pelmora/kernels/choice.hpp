@@ -1,7 +1,7 @@
 // How pelmora converts: an input too small to pay for the fast tables by the
 // plain path, straight from the loaded table; any other by the fastest
 // kernel that this processor runs, found by the kernels' own processor
-// checks at start-up.
+// checks once the input is known to need one.
 #ifndef PELMORA_KERNELS_CHOICE_HPP
 #define PELMORA_KERNELS_CHOICE_HPP
 
