@@ -27,9 +27,12 @@ X86Features read() {
   f.sse2 = bit(edx, 26);
   f.popcnt = bit(ecx, 23);
   const bool avx = bit(ecx, 28);
-  const unsigned long long state = bit(ecx, 27) ? savedState() : 0;  // OSXSAVE
-  const bool ymm = (state & 0x06) == 0x06;  // SSE and AVX state
-  const bool zmm = ymm && (state & 0xE0) == 0xE0;  // opmask, upper ZMM, ZMM16-31
+  // What the system saves (OSXSAVE: it says): the SSE and AVX registers
+  // (YMM), and with them the opmasks, the upper halves of ZMM0-15 and
+  // ZMM16-31 (ZMM).
+  const unsigned long long state = bit(ecx, 27) ? savedState() : 0;
+  const bool ymm = (state & 0x06) == 0x06;
+  const bool zmm = ymm && (state & 0xE0) == 0xE0;
   if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return f;
   f.bmi = bit(ebx, 3);
   f.avx2 = avx && ymm && bit(ebx, 5);

@@ -9,11 +9,12 @@
 namespace pelmora {
 
 struct X86Features {
+  // The vector features count only where the system saves their registers.
   bool sse2 = false;
   bool popcnt = false;
   bool bmi = false;
-  bool avx2 = false;  // with the system saving the YMM registers
-  bool avx512f = false;  // these four with the system saving the ZMM registers
+  bool avx2 = false;
+  bool avx512f = false;
   bool avx512bw = false;
   bool avx512vbmi = false;
   bool avx512vbmi2 = false;
