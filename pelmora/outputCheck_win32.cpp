@@ -1,32 +1,73 @@
-// The output check on Windows: the file identities that std::filesystem
-// reads through the system (volume and file index), and its file types.
-#include <filesystem>
-#include <system_error>
+// The output check on Windows: the system's file identities (volume serial
+// number and file index) and attributes. Names are taken in the ANSI code
+// page, as the C run-time's fopen takes them, so that a name in Japanese
+// names here the file that fopen opens.
+#include <windows.h>
 
 #include "outputCheck.hpp"
 
 namespace pelmora {
 
-bool outputIsInput(const char* input, const char* output) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::status(output, ec))) {
-    return false;
+namespace {
+
+// An open handle for asking about a file, without reading or writing it,
+// and without keeping anybody else from doing either.
+class Query {
+ public:
+  Query(const char* path, DWORD flags)
+      : handle_(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr)) {}
+  ~Query() {
+    if (open()) CloseHandle(handle_);
   }
-  return fs::equivalent(input, output, ec);
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // A file on a disk that is no directory; info receives what the system
+  // knows of it.
+  bool diskFile(BY_HANDLE_FILE_INFORMATION& info) const {
+    return open() && GetFileType(handle_) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(handle_, &info) != 0 &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+  // A symbolic link or a junction, opened as itself (FILE_FLAG_OPEN_REPARSE_POINT).
+  // Other reparse points (a file that a cloud service or deduplication keeps)
+  // are files; one whose tag cannot be read counts as a link.
+  bool link(const BY_HANDLE_FILE_INFORMATION& info) const {
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (GetFileInformationByHandleEx(handle_, FileAttributeTagInfo, &tag, sizeof tag) == 0) {
+      return true;
+    }
+    return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+bool outputIsInput(const char* input, const char* output) {
+  BY_HANDLE_FILE_INFORMATION out;
+  BY_HANDLE_FILE_INFORMATION in;
+  const Query outFile(output, 0);
+  const Query inFile(input, 0);
+  return outFile.diskFile(out) && inFile.diskFile(in) &&
+         in.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
+         in.nFileIndexHigh == out.nFileIndexHigh && in.nFileIndexLow == out.nFileIndexLow;
 }
 
 PathKind pathKind(const char* path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  switch (fs::symlink_status(path, ec).type()) {
-    case fs::file_type::not_found:
-      return PathKind::NOTHING;
-    case fs::file_type::regular:
-      return PathKind::REGULAR;
-    default:
-      return PathKind::OTHER;
+  const Query file(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (!file.open()) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::NOTHING
+                                                                          : PathKind::OTHER;
   }
+  BY_HANDLE_FILE_INFORMATION info;
+  return file.diskFile(info) && !file.link(info) ? PathKind::REGULAR : PathKind::OTHER;
 }
 
 }  // namespace pelmora

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -395,6 +396,46 @@ TEST_F(Pelmora, OutputThatIsTheInputIsRefused) {
   EXPECT_EQ(r.err, loaderMiss() + "pelmora.txt\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(readFile(dir / "pelmora.txt"), INPUT);
+}
+
+// Names beyond ASCII, in the code page that the program takes its arguments
+// in: the output check sees the same files that the run opens, so the input
+// is refused as the output under its own name too.
+TEST_F(Pelmora, NamesBeyondAscii) {
+  const std::string name = kit::test::nonAsciiName();
+  if (name.empty()) GTEST_SKIP() << "the ANSI code page holds none of the names tried";
+  // Made and read by the C library's own functions, which take the name's
+  // bytes as the program does.
+  const auto path = [&](const std::string& file) { return dir.path().string() + "/" + file; };
+  const auto write = [&](const std::string& file, const std::string& bytes) {
+    std::FILE* f = std::fopen(path(file).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    EXPECT_EQ(std::fclose(f), 0);
+  };
+  const auto read = [&](const std::string& file) {
+    std::string bytes;
+    std::FILE* f = std::fopen(path(file).c_str(), "rb");
+    if (f == nullptr) return std::string("(none)");
+    char buffer[256];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+      bytes.append(buffer, got);
+    }
+    std::fclose(f);
+    return bytes;
+  };
+  const std::string in = name + ".txt";
+  const std::string out = name + "-out.txt";
+  write(in, INPUT);
+  RunResult r = pelmora({"-LF", in, in});
+  EXPECT_EQ(r.err, loaderMiss() + in + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read(in), INPUT);
+  r = pelmora({"-LF", in, out});
+  EXPECT_EQ(r.err, loaderMiss());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read(out), AS_LF);
+  EXPECT_EQ(read(in), INPUT);
 }
 
 TEST_F(Pelmora, NamesLongerThan255Bytes) {

@@ -131,6 +131,12 @@ class NamedPipe {
 // open, as a writer that pauses does, until the gate opens.
 NamedPipe::Source pausingSource(std::string bytes, Gate& gate);
 
+// A name with bytes above 0x7F, as a program's arguments carry it and the
+// C library's file functions take it: on Windows in the ANSI code page,
+// which must hold every character (empty when it holds none of the names
+// tried); elsewhere in UTF-8.
+std::string nonAsciiName();
+
 }  // namespace kit::test
 
 #endif

@@ -345,4 +345,6 @@ void NamedPipe::finish() {
   state_->server.join();
 }
 
+std::string nonAsciiName() { return "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88\xe2\x82\xac"; }
+
 }  // namespace kit::test

@@ -239,4 +239,17 @@ void NamedPipe::finish() {
   state_->server.join();
 }
 
+std::string nonAsciiName() {
+  // Japanese, then the euro sign: each has a byte in 0x80..0x9F in its code
+  // page (932, 1252), where a byte for byte reading of the name goes wrong.
+  for (const wchar_t* wide : {L"\u30c6\u30b9\u30c8", L"\u20ac\u00e9"}) {
+    char name[32];
+    BOOL lost = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, name,
+                                           sizeof name, nullptr, &lost);
+    if (length > 0 && !lost) return name;
+  }
+  return "";
+}
+
 }  // namespace kit::test
