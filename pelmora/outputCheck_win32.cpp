@@ -10,6 +10,16 @@ namespace pelmora {
 
 namespace {
 
+// A path in the system's device namespace (\\.\pipe\name, \\.\COM1,
+// \\.\PhysicalDrive0) names a device, and opening one to ask about it may
+// act on it: a client that opens a named pipe connects to it, and takes the
+// instance that the program's own open then finds busy. Such a path is
+// never asked about.
+bool inDeviceNamespace(const char* path) {
+  const auto slash = [](char c) { return c == '\\' || c == '/'; };
+  return slash(path[0]) && slash(path[1]) && path[2] == '.' && slash(path[3]);
+}
+
 // An open handle for asking about a file, without reading or writing it,
 // and without keeping anybody else from doing either.
 class Query {
@@ -50,16 +60,24 @@ class Query {
 }  // namespace
 
 bool outputIsInput(const char* input, const char* output) {
+  if (inDeviceNamespace(output)) {
+    return false;
+  }
   BY_HANDLE_FILE_INFORMATION out;
-  BY_HANDLE_FILE_INFORMATION in;
   const Query outFile(output, 0);
+  if (!outFile.diskFile(out) || inDeviceNamespace(input)) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION in;
   const Query inFile(input, 0);
-  return outFile.diskFile(out) && inFile.diskFile(in) &&
-         in.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
+  return inFile.diskFile(in) && in.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
          in.nFileIndexHigh == out.nFileIndexHigh && in.nFileIndexLow == out.nFileIndexLow;
 }
 
 PathKind pathKind(const char* path) {
+  if (inDeviceNamespace(path)) {
+    return PathKind::OTHER;
+  }
   const Query file(path, FILE_FLAG_OPEN_REPARSE_POINT);
   if (!file.open()) {
     const DWORD error = GetLastError();
