@@ -80,11 +80,13 @@ extern "C" ssize_t read(int fd, void* data, std::size_t size) {
   return got;
 }
 
+namespace {
+
 // readdir and readdir64 are one function on 64-bit systems and two on 32-bit
-// ones; a program calls one of them.
-extern "C" dirent* readdir(DIR* dir) {
-  using Readdir = dirent* (*)(DIR*);
-  static const auto next = real<Readdir>("readdir");
+// ones; a program calls one of them, and each fails alike.
+template <class Entry>
+Entry* failingReaddir(DIR* dir, const char* name) {
+  static const auto next = real<Entry* (*)(DIR*)>(name);
   static int calls = 0;
   if (failingCall("KIT_FAIL_READDIR", calls)) {
     errno = EIO;
@@ -93,13 +95,8 @@ extern "C" dirent* readdir(DIR* dir) {
   return next(dir);
 }
 
-extern "C" dirent64* readdir64(DIR* dir) {
-  using Readdir = dirent64* (*)(DIR*);
-  static const auto next = real<Readdir>("readdir64");
-  static int calls = 0;
-  if (failingCall("KIT_FAIL_READDIR", calls)) {
-    errno = EIO;
-    return nullptr;
-  }
-  return next(dir);
-}
+}  // namespace
+
+extern "C" dirent* readdir(DIR* dir) { return failingReaddir<dirent>(dir, "readdir"); }
+
+extern "C" dirent64* readdir64(DIR* dir) { return failingReaddir<dirent64>(dir, "readdir64"); }
