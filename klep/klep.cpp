@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "interruption.hpp"
 #include "klepCore.hpp"
+#include "listFile.hpp"
 #include "search.hpp"
 
 #ifdef _WIN32
@@ -60,28 +60,15 @@ int failed(const char* what) {
   return 1;
 }
 
-// A list cut short could end inside a name, and a batch file that deletes
-// what it lists would then delete a file whose name is a prefix of that one;
-// a list that lacks the names of a listing that failed is no list either.
-// After such a failure the list is left empty, which deletes nothing.
-int listCutShort(const char* what) {
-  std::FILE* empty = std::fopen(LIST_FILE, "wb");
-  if (empty != nullptr) {
-    std::fclose(empty);
-  }
-  return failed(what);
-}
-
 int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
-  GuardedList guarded(LIST_FILE);  // CR LF written by listLine
-  std::FILE* const list = guarded.file();
-  if (list == nullptr) {
+  ListFile list;  // CR LF written by listLine
+  if (!list.open(LIST_FILE)) {
     return failed(LIST_FILE);
   }
   const auto limit = static_cast<std::uint32_t>(sizeLimit);
   LastDirectory last;
   bool written = true;
-  const char* failedPattern = nullptr;  // whose directory listing failed
+  const char* failedPattern = nullptr;  // whose directory could not be listed
   for (int row = 0; row < set.patternCount && written && failedPattern == nullptr; ++row) {
     const char* pattern = set.patternTable[row];
     if (pattern[0] == '\0') {
@@ -92,16 +79,23 @@ int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
     while (written && search.next(record)) {
       if (!sizeFilter || record.size < limit) {
         const std::string line = listLine(record.name.c_str());
-        written = std::fwrite(line.data(), 1, line.size(), list) == line.size();
+        written = list.write(line.data(), line.size());
       }
     }
     if (search.failed()) failedPattern = pattern;
   }
-  if (!guarded.close() || !written) {
-    return listCutShort(LIST_FILE);
+  // A list that lacks the names of a listing that failed is no list: it is
+  // left empty, which deletes nothing.
+  if (!written) {
+    list.abandon();
+    return failed(LIST_FILE);
   }
   if (failedPattern != nullptr) {
-    return listCutShort(failedPattern);
+    list.abandon();
+    return failed(failedPattern);
+  }
+  if (!list.keep()) {
+    return failed(LIST_FILE);
   }
   return 0;
 }
@@ -109,7 +103,6 @@ int writeList(const PatternSet& set, bool sizeFilter, int sizeLimit) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  prepareInterruptions();
   const Invocation run = parseCommandLine(argc, argv);
   PatternSet set;
   switch (run.action) {

@@ -41,7 +41,8 @@ class Search {
  public:
   // Opens a search for the pattern: its directory part (else the current
   // directory) is searched for the entries its last part matches. A pattern
-  // that matches nothing or whose directory does not exist yields nothing.
+  // that matches nothing or whose directory does not exist yields nothing;
+  // a directory that exists but cannot be searched fails (failed()).
   // Sizes are read only when wantSize is set; otherwise they are 0.
   Search(const char* pattern, bool wantSize, LastDirectory& last);
   ~Search();
@@ -50,8 +51,9 @@ class Search {
 
   // The next match, or false when there is none (or the listing failed).
   bool next(SearchRecord& record);
-  // The directory's listing failed part of the way (a read error): the
-  // search has not seen every entry.
+  // The directory could not be searched, or its listing failed part of the
+  // way, or an entry's size could not be read: the search has not seen
+  // every entry.
   bool failed() const;
 
   struct State;  // the platform's open search

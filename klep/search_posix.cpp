@@ -2,9 +2,13 @@
 // its last "/", names the directory searched (else the current one); its last
 // component is matched by matchWildcard against every entry, "." and ".."
 // included. A size is the entry's (a link's target's) size in its low 32
-// bits; a directory counts as 0, as Windows reports it, and an entry whose
-// size cannot be read still counts, with size 0. Entries come in the order
-// the system gives them.
+// bits; a directory counts as 0, as Windows reports it, and so does a link
+// that leads nowhere. Entries come in the order the system gives them.
+//
+// A directory that does not exist (or a pattern that cannot name one)
+// yields nothing; one that exists but cannot be opened or read to its end,
+// or an entry whose size cannot be read, is a failed listing: a list
+// without what it could not see would look whole.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,10 +83,29 @@ struct Search::State {
     return entry->d_name;
   }
 
-  std::uint32_t sizeOf(const char* name) const {
+  // The entry's size; false when it has none to give: the entry is gone
+  // since it was listed (it is skipped), or its size cannot be read (the
+  // listing has failed).
+  bool sizeOf(const char* name, std::uint32_t& size) {
     struct stat st;
-    if (fstatat(dirfd(dir), name, &st, 0) != 0 || S_ISDIR(st.st_mode)) return 0;
-    return static_cast<std::uint32_t>(static_cast<unsigned long long>(st.st_size) & 0xFFFFFFFFu);
+    if (fstatat(dirfd(dir), name, &st, 0) != 0) {
+      if (errno != ENOENT && errno != ELOOP) {
+        failed = true;
+        return false;
+      }
+      // A link that leads nowhere, or round in a circle, counts as 0.
+      if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        failed = errno != ENOENT;
+        return false;
+      }
+      size = 0;
+      return true;
+    }
+    size =
+        S_ISDIR(st.st_mode)
+            ? 0
+            : static_cast<std::uint32_t>(static_cast<unsigned long long>(st.st_size) & 0xFFFFFFFFu);
+    return true;
   }
 };
 
@@ -93,7 +116,13 @@ Search::Search(const char* pattern, bool wantSize, LastDirectory& last)
   if (directory.empty()) directory = ".";
   State& s = *state_;
   s.dir = opendir(directory.c_str());
-  if (s.dir == nullptr) return;
+  if (s.dir == nullptr) {
+    // A directory that is not there, or a name that cannot be one, holds
+    // nothing; any other failure (no permission, no descriptor or memory
+    // left, a read error) leaves entries unseen.
+    s.failed = errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP;
+    return;
+  }
   s.component = pattern + start;
   s.wantSize = wantSize;
   s.last = &last.names();
@@ -113,11 +142,14 @@ bool Search::next(SearchRecord& record) {
   State& s = *state_;
   if (s.dir == nullptr) return false;
   while (const char* name = s.nextName()) {
-    if (matchWildcard(s.component.c_str(), name)) {
-      record.name = name;
-      record.size = s.wantSize ? s.sizeOf(name) : 0;
-      return true;
+    if (!matchWildcard(s.component.c_str(), name)) continue;
+    record.size = 0;
+    if (s.wantSize && !s.sizeOf(name, record.size)) {
+      if (s.failed) return false;
+      continue;
     }
+    record.name = name;
+    return true;
   }
   return false;
 }

@@ -7,6 +7,32 @@
 
 namespace klep {
 
+namespace {
+
+// Whether a search that found nothing failed only because nothing is there:
+// no match, no such folder or drive, a name the system cannot take, or a
+// file where a folder was named. Anything else (access denied, too many open
+// files, no memory, a failing disk) is a listing that failed.
+bool nothingThere(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_NO_MORE_FILES:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 // The platform keeps nothing between searches.
 struct LastDirectory::Names {};
 
@@ -28,6 +54,7 @@ Search::Search(const char* pattern, bool /*wantSize*/, LastDirectory& /*last*/)
     : state_(std::make_unique<State>()) {
   state_->handle = FindFirstFileA(pattern, &state_->data);
   state_->pending = state_->handle != INVALID_HANDLE_VALUE;
+  if (!state_->pending) state_->failed = !nothingThere(GetLastError());
 }
 
 Search::~Search() = default;

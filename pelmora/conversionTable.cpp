@@ -1,5 +1,6 @@
 #include "conversionTable.hpp"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "settingKanji.hpp"
@@ -28,9 +29,10 @@ int conversionTable(const char* conversion_table) {
   bool first = true;
   for (;;) {
     const std::size_t got = std::fread(block, 1, sizeof block, file);
-    if (got == 0 && first && std::ferror(file) != 0) {
+    if (got == 0 && first && std::ferror(file) != 0 && errno == EISDIR) {
       // Some systems open a directory for reading and fail only on the first
-      // read; that is a table that cannot be opened, as elsewhere.
+      // read; that is a table that cannot be opened, as elsewhere. Any other
+      // error of the first read is a read error.
       std::fclose(file);
       std::fputs(TABLE_OPEN_FAILED, stderr);
       return 0;

@@ -8,9 +8,8 @@
 #include "commandLine.hpp"
 #include "conversionTable.hpp"
 #include "fastConversion.hpp"
-#include "interruption.hpp"
 #include "kernels/choice.hpp"
-#include "outputCheck.hpp"
+#include "output.hpp"
 #include "processors.hpp"
 #include "settingKanji.hpp"
 #include "streamConversion.hpp"
@@ -45,24 +44,12 @@ int fail(const char* name) {
   return 1;
 }
 
-// The input, closed by its owner when the run ends. The output's owner is
-// its guard against interruptions (interruption.hpp).
+// The input, closed by its owner when the run ends. The output has an owner
+// of its own (output.hpp).
 struct Closer {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, Closer>;
-
-// What opening the output will do: create a file, or empty a regular one,
-// which a failed run then removes; anything else there (a device, a pipe, a
-// symbolic link) is written into and never removed.
-bool removableOutput(const char* output) { return pathKind(output) != PathKind::OTHER; }
-
-// A failed run leaves no half-written output behind.
-void removeOutput(const char* output, bool removable) {
-  if (removable && pathKind(output) == PathKind::REGULAR) {
-    std::remove(output);
-  }
-}
 
 int convert(const Invocation& run) {
   if (conversionTable(PELMORA_FIXED_TABLE) == 0 && conversionTable("conversionTable.bin") == 0) {
@@ -116,35 +103,26 @@ int convert(const Invocation& run) {
     buildFastTables(*tables, run.lineEnd, how.kernel.readsByLead);
     how.tables = tables.get();
   }
-  if (outputIsInput(run.input, run.output)) {
+  Output out;
+  if (out.open(run.output, in.get()) != Output::Opened::YES) {
     return fail(run.output);
   }
-  const bool removable = removableOutput(run.output);
-  GuardedOutput out(run.output, removable);
-  if (out.file() == nullptr) {
-    return fail(run.output);
-  }
-  std::FILE* const output = out.file();
-  const StreamConversion::Outcome outcome =
-      stream.run(how, [output](const unsigned char* data, std::size_t size) {
-        return std::fwrite(data, 1, size, output) == size;
-      });
+  const StreamConversion::Outcome outcome = stream.run(
+      how, [&out](const unsigned char* data, std::size_t size) { return out.write(data, size); });
   if (outcome == StreamConversion::Outcome::WRITE_FAILED) {
     // The run ends here, whatever the other thread does: it may be blocked
     // in a read that does not return (a pipe whose writer pauses), and no
     // stream may be closed under it. What must happen happens first.
-    out.close();
-    removeOutput(run.output, removable);
+    out.abandon();
     fail(run.output);
     std::_Exit(1);
   }
-  if (!out.close()) {
-    removeOutput(run.output, removable);
-    return fail(run.output);
-  }
   if (outcome == StreamConversion::Outcome::READ_FAILED) {
-    removeOutput(run.output, removable);
+    out.abandon();
     return fail(run.input);
+  }
+  if (!out.keep()) {
+    return fail(run.output);
   }
   releaseTable();
   return 0;
@@ -153,7 +131,6 @@ int convert(const Invocation& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  prepareInterruptions();
   const Invocation run = parseCommandLine(argc, argv);
   switch (run.action) {
     case Invocation::SHORT_GUIDE:

@@ -12,6 +12,11 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "cases.hpp"
 #include "files.hpp"
 #include "process.hpp"
@@ -311,28 +316,50 @@ TEST_F(Klep, ListCutShortIsLeftEmpty) {
 }
 
 TEST_F(Klep, ListingThatFailsIsAFailure) {
-  if (std::string(KIT_FAIL_READ_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
+  if (std::string(KIT_FAULT_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
   // The directory's listing fails after 20 entries of its 100: a list
   // without the rest would look whole.
+  // Or the directory cannot be opened at all (EIO here; EACCES, EMFILE and
+  // the like alike): that is no directory without matches.
   for (int i = 0; i < 100; ++i) file("f" + std::to_string(i) + ".log");
   writeFile(dir / "p", "*.log\n");
-  kit::test::RunOptions options;
-  options.environment =
-      kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 20, "KIT_FAIL_READDIR");
-  const RunResult r = kit::test::runIn(dir.path(), KIT_PROGRAM, {"p"}, options);
-  EXPECT_EQ(r.err, "*.log\n");
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(list(), "");
+  for (const char* fault : {"KIT_FAIL_READDIR=20", "KIT_FAULT=dir:1"}) {
+    kit::test::RunOptions options;
+    options.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, {fault});
+    const RunResult r = kit::test::runIn(dir.path(), KIT_PROGRAM, {"p"}, options);
+    EXPECT_EQ(r.err, "*.log\n") << fault;
+    EXPECT_EQ(r.out, "") << fault;
+    EXPECT_EQ(r.status, 1) << fault;
+    EXPECT_EQ(list(), "") << fault;
+  }
 }
 
+#ifndef _WIN32
+TEST_F(Klep, FolderThatCannotBeListedIsAFailure) {
+  // A folder that may be entered but not listed (mode 0311).
+  fs::create_directory(dir / "sub");
+  file("sub/a.tmp");
+  writeFile(dir / "p", "sub/*.tmp\n");
+  fs::permissions(dir / "sub", static_cast<fs::perms>(0311));
+  if (access((dir / "sub").c_str(), R_OK) == 0) {
+    fs::permissions(dir / "sub", fs::perms::owner_all);
+    GTEST_SKIP() << "root lists any folder";
+  }
+  const RunResult r = kit::test::runIn(dir.path(), KIT_PROGRAM, {"p"});
+  EXPECT_EQ(r.err, "sub/*.tmp\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(list(), "");
+  fs::permissions(dir / "sub", fs::perms::owner_all);
+}
+#endif
+
 TEST_F(Klep, PatternFileThatCannotBeReadWholeIsNotUsed) {
-  if (std::string(KIT_FAIL_READ_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
+  if (std::string(KIT_FAULT_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
   file("a.log");
   writeFile(dir / "remove_e.txt", "keep");
   writeFile(dir / "p", "*.log\n*.txt\n");
   kit::test::RunOptions options;  // the first read gets half the file, then fails
-  options.environment = kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 1);
+  options.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, 1);
   const RunResult r = kit::test::runIn(dir.path(), KIT_PROGRAM, {"p"}, options);
   EXPECT_EQ(r.err, "p\n");
   EXPECT_EQ(r.status, 1);
@@ -341,15 +368,16 @@ TEST_F(Klep, PatternFileThatCannotBeReadWholeIsNotUsed) {
 
 #ifndef _WIN32
 TEST_F(Klep, InterruptedListIsLeftEmpty) {
-  if (std::string(KIT_FAIL_READ_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
-  // The shim holds klep after its 100th line, flushed to the list, until a
-  // signal comes: a list in the middle of its names.
-  for (int i = 0; i < 200; ++i) file("err" + std::to_string(i) + ".txt");
+  if (std::string(KIT_FAULT_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
+  // The shim holds klep after its first write to the list (the first 16 KiB
+  // of about 50 KiB of names) until a signal comes: a list in the middle of
+  // its names.
+  for (int i = 0; i < 1000; ++i) file("err" + std::string(40, 'x') + std::to_string(i) + ".txt");
   kit::test::RunOptions options;
   options.cwd = dir.path();
-  options.environment =
-      kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 100, "KIT_PAUSE_WRITE");
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  options.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, 1, "KIT_PAUSE_WRITE");
+  kit::test::withoutCoreFiles();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGABRT, SIGBUS, SIGRTMIN, SIGRTMAX}) {
     kit::test::Started program(KIT_PROGRAM, {}, options);
     std::error_code ec;  // the list may not exist yet
     while ((fs::file_size(dir / "remove_e.txt", ec) == 0 || ec) && !program.ended()) {
@@ -360,6 +388,21 @@ TEST_F(Klep, InterruptedListIsLeftEmpty) {
     EXPECT_EQ(r.status, 128 + signal);
     EXPECT_EQ(list(), "") << "signal " << signal;
   }
+}
+
+TEST_F(Klep, RunWaitingToOpenAFifoListCanBeEnded) {
+  // remove_e.txt is a FIFO without a reader: the open waits, and a signal
+  // ends the wait and the run, as it ends any wait.
+  ASSERT_EQ(mkfifo((dir / "remove_e.txt").c_str(), 0600), 0);
+  kit::test::RunOptions options;
+  options.cwd = dir.path();
+  options.timeout = 30;
+  kit::test::Started program(KIT_PROGRAM, {}, options);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // to the open, most likely
+  program.interrupt(SIGTERM);
+  const RunResult r = program.wait();
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 128 + SIGTERM);
 }
 
 TEST_F(Klep, SignalBeforeTheListIsCreatedLeavesItAlone) {

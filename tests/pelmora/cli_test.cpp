@@ -22,6 +22,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "cases.hpp"
 #include "files.hpp"
 #include "kernels/choice.hpp"
@@ -294,11 +298,11 @@ TEST_F(Pelmora, FailedRunLeavesNoHalfWrittenOutput) {
   EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
   // A read error after the output was created: the input is named, and the
   // output is gone.
-  if (!std::string(KIT_FAIL_READ_SHIM).empty()) {
+  if (!std::string(KIT_FAULT_SHIM).empty()) {
     RunOptions failing;
     // The table takes the first five reads (16 KiB each), the input the
     // next: the ninth is the input's fourth block.
-    failing.environment = kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 9);
+    failing.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, 9);
     r = pelmora({"-LF", "big.txt", "read.txt"}, failing);
     EXPECT_EQ(r.err, loaderMiss() + "big.txt\n");
     EXPECT_EQ(r.status, 1);
@@ -383,6 +387,9 @@ TEST_F(Pelmora, OutputThatIsTheInputIsRefused) {
   if (!ec) outputs.push_back("sub/hardlink.txt");
   if (!kit::test::onWindows) {
     EXPECT_EQ(outputs.size(), 6u);
+  } else {
+    // A drive's path written in the device namespace names a file.
+    outputs.push_back("\\\\.\\" + (dir / "in.txt").string());
   }
   for (const std::string& out : outputs) {
     const RunResult r = pelmora({"-LF", "in.txt", out});
@@ -526,20 +533,23 @@ TEST_F(Pelmora, InputFromAPipe) {
 }
 
 TEST_F(Pelmora, TableThatCannotBeReadWholeIsNoTable) {
-  if (std::string(KIT_FAIL_READ_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
+  if (std::string(KIT_FAULT_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
   if (fixedTableInstalled()) {
     GTEST_SKIP() << "a table is installed at " << PELMORA_FIXED_TABLE;
   }
   // The current directory's table: its second read of 16 KiB gets half a
-  // block and fails. No conversion with part of a mapping: the load fails
-  // as a missing table does.
-  writeFile(dir / "out.txt", "old");
-  RunOptions failing;
-  failing.environment = kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 2);
-  const RunResult r = pelmora({"-LF", "in.txt", "out.txt"}, failing);
-  EXPECT_EQ(r.err, TABLE_MISS + "fgets(conversion_table)\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(readFile(dir / "out.txt"), "old");
+  // block and fails, or its very first read fails. No conversion with part
+  // of a mapping: the load fails as a missing table does, and a read error
+  // is told as one, the first read's too.
+  for (const char* fault : {"KIT_FAIL_READ=2", "KIT_FAULT=read:1"}) {
+    writeFile(dir / "out.txt", "old");
+    RunOptions failing;
+    failing.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, {fault});
+    const RunResult r = pelmora({"-LF", "in.txt", "out.txt"}, failing);
+    EXPECT_EQ(r.err, TABLE_MISS + "fgets(conversion_table)\n") << fault;
+    EXPECT_EQ(r.status, 1) << fault;
+    EXPECT_EQ(readFile(dir / "out.txt"), "old") << fault;
+  }
 }
 
 TEST_F(Pelmora, WriteErrorEndsTheRunWhileTheInputPauses) {
@@ -619,10 +629,32 @@ struct HeldRun {
 };
 
 #ifndef _WIN32
+// Every signal whose default action ends the process, but SIGKILL and
+// SIGSTOP, and SIGXFSZ (a failed write): those a user, a terminal or a
+// watchdog sends (SIGABRT from timeout -s ABRT), those a fault raises when
+// sent by kill, and the real-time ones.
+std::vector<int> endingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,
+                              SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE,
+                              SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGIO
+  signals.push_back(SIGIO);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
 TEST_F(Pelmora, InterruptedRunLeavesNoOutput) {
   // The run is held in the middle of its output, an existing file that it
   // emptied; then a signal.
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
+  kit::test::withoutCoreFiles();
+  for (const int signal : endingSignals()) {
     writeFile(dir / "out.txt", "old");
     HeldRun run(dir.path(), {}, "in.pipe." + std::to_string(signal));
     ASSERT_TRUE(run.held) << signal;
@@ -631,6 +663,48 @@ TEST_F(Pelmora, InterruptedRunLeavesNoOutput) {
     EXPECT_EQ(r.status, 128 + signal);
     EXPECT_FALSE(fs::exists(dir / "out.txt")) << "signal " << signal;
   }
+}
+
+TEST_F(Pelmora, InterruptionRemovesOnlyTheFileItOpened) {
+  // While the run is held, another file is renamed onto the output's name:
+  // the interruption empties and unlinks what the run opened, never the
+  // file that the name now means.
+  writeFile(dir / "other.txt", "another file");
+  HeldRun run(dir.path(), {}, "in.pipe");
+  ASSERT_TRUE(run.held);
+  fs::rename(dir / "other.txt", dir / "out.txt");
+  run.program->interrupt(SIGINT);
+  const RunResult r = run.program->wait();
+  EXPECT_EQ(r.status, 128 + SIGINT);
+  EXPECT_EQ(readFile(dir / "out.txt"), "another file");
+}
+
+TEST_F(Pelmora, InterruptionEmptiesEveryLinkOfTheOutput) {
+  // The output has a second name: the run's half output is gone from it too.
+  writeFile(dir / "out.txt", "old");
+  fs::create_hard_link(dir / "out.txt", dir / "second.txt");
+  HeldRun run(dir.path(), {}, "in.pipe");
+  ASSERT_TRUE(run.held);
+  run.program->interrupt(SIGTERM);
+  const RunResult r = run.program->wait();
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_FALSE(fs::exists(dir / "out.txt"));
+  EXPECT_EQ(readFile(dir / "second.txt"), "");
+}
+
+TEST_F(Pelmora, RunWaitingToOpenAFifoOutputCanBeEnded) {
+  // A FIFO without a reader: the open waits, and a signal ends the wait and
+  // the run, as it ends any wait.
+  ASSERT_EQ(mkfifo((dir / "out.fifo").c_str(), 0600), 0);
+  RunOptions options;
+  options.cwd = dir.path();
+  options.timeout = 30;
+  kit::test::Started program(KIT_PROGRAM, {"-LF", "in.txt", "out.fifo"}, options);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // to the open, most likely
+  program.interrupt(SIGTERM);
+  const RunResult r = program.wait();
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 128 + SIGTERM);
 }
 
 TEST_F(Pelmora, SignalBeforeTheOutputIsOpenedLeavesItAlone) {

@@ -52,14 +52,20 @@ std::string withoutWineLines(const std::string& text, const std::string& program
 
 }  // namespace
 
-std::vector<std::string> failingReadEnvironment(const std::string& shim, int n,
-                                                const char* variable) {
+std::vector<std::string> faultEnvironment(const std::string& shim, int n, const char* variable) {
+  return faultEnvironment(shim, {std::string(variable) + "=" + std::to_string(n)});
+}
+
+std::vector<std::string> faultEnvironment(const std::string& shim,
+                                          const std::vector<std::string>& variables) {
   // A program built with AddressSanitizer wants its run-time loaded first;
   // the shim comes before it here, which is harmless.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  return {
-      "LD_PRELOAD=" + shim, std::string(variable) + "=" + std::to_string(n),
+  std::vector<std::string> environment = {
+      "LD_PRELOAD=" + shim,
       std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+  environment.insert(environment.end(), variables.begin(), variables.end());
+  return environment;
 }
 
 void Gate::wait() {

@@ -19,6 +19,7 @@ struct RunResult {
   int status = -1;  // the exit status; 128 + the signal's number after a signal
   std::string out;
   std::string err;
+  bool timedOut = false;  // ended by the runner after RunOptions::timeout
 };
 
 struct RunOptions {
@@ -35,6 +36,9 @@ struct RunOptions {
   // Windows only: the program starts in a process group of its own, to
   // which a test can send Ctrl-Break.
   bool newProcessGroup = false;
+  // POSIX only: seconds after which a program that has not ended is killed
+  // (RunResult::timedOut); 0: no limit.
+  unsigned timeout = 0;
 };
 
 // The program's streams as they are, byte for byte.
@@ -67,18 +71,25 @@ class Started {
   std::unique_ptr<State> state_;
 };
 
+// The programs started from here on write no core file (POSIX: a signal
+// such as SIGABRT would leave one in the test's directory).
+void withoutCoreFiles();
+
 // The program run in dir as a user runs it there. Its standard output and
 // error are text streams, read back with fromTextLines (files.hpp), so that
 // LF-ended expectations hold on every platform.
 RunResult runIn(const std::filesystem::path& dir, const std::string& program,
                 const std::vector<std::string>& args, RunOptions options = {});
 
-// The environment that preloads the read-failure shim (failRead.cpp, built
-// at shim) into a program, so that its nth read of a file returns half a
-// block and fails with EIO (KIT_FAIL_READ), or its nth readdir fails with
-// EIO (KIT_FAIL_READDIR).
-std::vector<std::string> failingReadEnvironment(const std::string& shim, int n,
-                                                const char* variable = "KIT_FAIL_READ");
+// The environment that preloads the fault shim (faults.cpp, built at shim)
+// into a program, so that its nth read of a file returns half a block and
+// fails with EIO (KIT_FAIL_READ), or its nth readdir fails with EIO
+// (KIT_FAIL_READDIR), and so on: the variable names what happens.
+std::vector<std::string> faultEnvironment(const std::string& shim, int n,
+                                          const char* variable = "KIT_FAIL_READ");
+// The same with the shim's variables given whole ("KIT_FAULT=write:3").
+std::vector<std::string> faultEnvironment(const std::string& shim,
+                                          const std::vector<std::string>& variables);
 
 // A gate that a test's thread waits at until the test opens it: a source that
 // holds a pipe open, as a writer that pauses does, until the program under

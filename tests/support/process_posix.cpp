@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -86,6 +87,21 @@ struct Started::State {
   std::string feed;
   bool reaped = false;
   int status = 0;
+  unsigned timeout = 0;  // seconds; 0: none
+  std::chrono::steady_clock::time_point deadline;
+  bool timedOut = false;
+
+  // Milliseconds until the deadline (-1: none); at the deadline the program
+  // is killed.
+  int remaining() {
+    if (timeout == 0 || timedOut) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() > 0) return static_cast<int>(left.count());
+    kill(pid, SIGKILL);
+    timedOut = true;
+    return -1;
+  }
 };
 
 Started::Started(const std::string& program, const std::vector<std::string>& args,
@@ -165,6 +181,7 @@ Started::Started(const std::string& program, const std::vector<std::string>& arg
     limited.rlim_cur = options.fileSizeLimit;
     setrlimit(RLIMIT_FSIZE, &limited);
   }
+
   std::vector<std::pair<int, struct sigaction>> dispositions;
   for (const int signal : options.ignoredSignals) {
     struct sigaction ignore {};
@@ -188,6 +205,8 @@ Started::Started(const std::string& program, const std::vector<std::string>& arg
   if (options.fileSizeLimit != 0) setrlimit(RLIMIT_FSIZE, &saved);
   posix_spawn_file_actions_destroy(&actions);
   check(rc, ("posix_spawn " + program).c_str());
+  s.timeout = options.timeout;
+  s.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout);
   s.in.closeEnd(0);
   s.out.closeEnd(1);
   s.err.closeEnd(1);
@@ -229,7 +248,8 @@ RunResult Started::wait() {
     if (s.err.fd[0] >= 0) fds[count++] = {s.err.fd[0], POLLIN, 0};
     if (s.in.fd[1] >= 0) fds[count++] = {s.in.fd[1], POLLOUT, 0};
     if (count == 0) break;
-    if (poll(fds, count, -1) < 0) {
+    const int ready = poll(fds, count, s.remaining());
+    if (ready < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("poll failed");
     }
@@ -251,11 +271,15 @@ RunResult Started::wait() {
       }
     }
   }
-  while (!s.reaped && waitpid(s.pid, &s.status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  while (!s.reaped) {
+    const pid_t done = waitpid(s.pid, &s.status, s.remaining() < 0 ? 0 : WNOHANG);
+    if (done == s.pid) break;
+    if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   s.reaped = true;
   result.status = WIFEXITED(s.status) ? WEXITSTATUS(s.status) : 128 + WTERMSIG(s.status);
+  result.timedOut = s.timedOut;
   return result;
 }
 
@@ -346,5 +370,12 @@ void NamedPipe::finish() {
 }
 
 std::string nonAsciiName() { return "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88\xe2\x82\xac"; }
+
+void withoutCoreFiles() {
+  rlimit core{};
+  getrlimit(RLIMIT_CORE, &core);
+  core.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &core);
+}
 
 }  // namespace kit::test

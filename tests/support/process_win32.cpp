@@ -252,4 +252,6 @@ std::string nonAsciiName() {
   return "";
 }
 
+void withoutCoreFiles() {}
+
 }  // namespace kit::test

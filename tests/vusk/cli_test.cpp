@@ -127,15 +127,14 @@ TEST_F(Vusk, FailedWriteIsReported) {
 }
 
 TEST_F(Vusk, ReadErrorAfterSomeBytesIsReported) {
-  if (std::string(KIT_FAIL_READ_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
+  if (std::string(KIT_FAULT_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
   // 200,000 bytes of short lines: the second read of 64 KiB gets half of its
   // block, then fails.
   std::string in;
   while (in.size() < 200000) in += "abc\n";
   writeFile(dir / "lines.txt", in);
   RunOptions options;
-  options.environment =
-      kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 2, "KIT_FAIL_SYSREAD");
+  options.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, 2, "KIT_FAIL_SYSREAD");
   const RunResult r = vusk({"-m999999", "lines.txt"}, options);
   EXPECT_EQ(r.err, "lines.txt: " + reason(EIO) + "\n");
   EXPECT_EQ(r.status, 1);
@@ -143,8 +142,7 @@ TEST_F(Vusk, ReadErrorAfterSomeBytesIsReported) {
   EXPECT_EQ(r.out.size(), 3 * 98304 + 98304 / 20);
   // A read whose bytes hold the lines asked for has read enough: its error
   // lies beyond what is shown.
-  options.environment =
-      kit::test::failingReadEnvironment(KIT_FAIL_READ_SHIM, 1, "KIT_FAIL_SYSREAD");
+  options.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, 1, "KIT_FAIL_SYSREAD");
   const RunResult done = vusk({"-m2", "lines.txt"}, options);
   EXPECT_EQ(done.out, "61 62 63 0A 61 62 63 0A ");
   EXPECT_EQ(done.status, 0);

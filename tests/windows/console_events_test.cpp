@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "interruption.hpp"
+#include "output.hpp"
 
 namespace {
 

@@ -1,0 +1,111 @@
+// The list on Windows, known by its handle from its creation on. It is
+// opened without being emptied (OPEN_ALWAYS), then emptied through its
+// handle once the guard is up; a failed or interrupted run empties it
+// through the same handle, never by opening its name again.
+//
+// An interruption (Ctrl-C, Ctrl-Break, the closing of the console window)
+// runs its handler on a thread of its own. Writes, the decision on the list
+// and the handler share one critical section: the handler waits for a write
+// under way, then keeps the section until the process ends, so no write
+// begins after it; then it lets Windows' own handler end the process as it
+// ends it for that event. pelmora's output (pelmora/output_win32.cpp) is
+// guarded the same way: keep them in step.
+#include <windows.h>
+
+#include "listFile.hpp"
+
+namespace klep {
+
+namespace {
+
+CRITICAL_SECTION section;  // the list's state, between the run and the handler
+HANDLE listHandle = INVALID_HANDLE_VALUE;
+bool guarded = false;  // a file on a disk: a failed run empties it
+
+bool empty(HANDLE handle) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(handle) != 0;
+}
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  EnterCriticalSection(&section);  // held until the process ends
+  if (guarded) {
+    empty(listHandle);
+    CloseHandle(listHandle);
+    listHandle = INVALID_HANDLE_VALUE;
+    guarded = false;
+  }
+  return FALSE;  // Windows' own handler ends the process
+}
+
+class Section {
+ public:
+  Section() { EnterCriticalSection(&section); }
+  ~Section() { LeaveCriticalSection(&section); }
+  Section(const Section&) = delete;
+  Section& operator=(const Section&) = delete;
+};
+
+}  // namespace
+
+ListFile::~ListFile() {
+  if (open_) abandon();
+}
+
+bool ListFile::open(const char* name) {
+  InitializeCriticalSection(&section);
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+  const Section held;  // an interruption waits until the guard is up
+  listHandle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (listHandle == INVALID_HANDLE_VALUE) return false;
+  open_ = true;
+  guarded = GetFileType(listHandle) == FILE_TYPE_DISK;
+  if (guarded && !empty(listHandle)) {
+    abandon();
+    return false;
+  }
+  return true;
+}
+
+bool ListFile::writeOut(const char* data, std::size_t size) {
+  const Section held;
+  bool wrote = listHandle != INVALID_HANDLE_VALUE;
+  while (wrote && size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD done = 0;
+    wrote = WriteFile(listHandle, data, chunk, &done, nullptr) != 0 && done > 0;
+    data += done;
+    size -= done;
+  }
+  return wrote;
+}
+
+bool ListFile::keep() {
+  if (!flush()) {
+    abandon();
+    return false;
+  }
+  open_ = false;
+  const Section held;
+  guarded = false;
+  const bool closed = CloseHandle(listHandle) != 0;
+  listHandle = INVALID_HANDLE_VALUE;
+  return closed;
+}
+
+void ListFile::abandon() {
+  open_ = false;
+  used_ = 0;
+  const Section held;
+  if (listHandle == INVALID_HANDLE_VALUE) return;
+  if (guarded) empty(listHandle);
+  CloseHandle(listHandle);
+  listHandle = INVALID_HANDLE_VALUE;
+  guarded = false;
+}
+
+}  // namespace klep
