@@ -84,9 +84,12 @@ mount_all() {
   done
 }
 
-# wine's own environment inside the root.
+# wine's own environment inside the root. wine maps a Windows name to a
+# Unix one through the locale: without one (a fresh machine, env -i) it
+# cannot make a name beyond ASCII, so the locale is one that holds every
+# name (C.UTF-8, which Debian has without the locales package).
 wine_env() {
-  echo "WINEPREFIX=$prefix WINEDEBUG=-all XDG_RUNTIME_DIR=$xdg WINEDLLOVERRIDES=mscoree,mshtml="
+  echo "WINEPREFIX=$prefix WINEDEBUG=-all XDG_RUNTIME_DIR=$xdg WINEDLLOVERRIDES=mscoree,mshtml= LANG=C.UTF-8 LC_ALL=C.UTF-8"
 }
 
 wineserver_path() {
