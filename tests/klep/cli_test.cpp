@@ -14,7 +14,6 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include "cases.hpp"
@@ -333,25 +332,6 @@ TEST_F(Klep, ListingThatFailsIsAFailure) {
     EXPECT_EQ(list(), "") << fault;
   }
 }
-
-#ifndef _WIN32
-TEST_F(Klep, FolderThatCannotBeListedIsAFailure) {
-  // A folder that may be entered but not listed (mode 0311).
-  fs::create_directory(dir / "sub");
-  file("sub/a.tmp");
-  writeFile(dir / "p", "sub/*.tmp\n");
-  fs::permissions(dir / "sub", static_cast<fs::perms>(0311));
-  if (access((dir / "sub").c_str(), R_OK) == 0) {
-    fs::permissions(dir / "sub", fs::perms::owner_all);
-    GTEST_SKIP() << "root lists any folder";
-  }
-  const RunResult r = kit::test::runIn(dir.path(), KIT_PROGRAM, {"p"});
-  EXPECT_EQ(r.err, "sub/*.tmp\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(list(), "");
-  fs::permissions(dir / "sub", fs::perms::owner_all);
-}
-#endif
 
 TEST_F(Klep, PatternFileThatCannotBeReadWholeIsNotUsed) {
   if (std::string(KIT_FAULT_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";

@@ -844,10 +844,10 @@ TEST_F(Pelmora, InputOf64MiBThroughPipes) {
       << "the output differs from byte " << seen.firstMismatch;
 }
 
+// The shipped program's suite streams 4 GiB; a fixed kernel's does not
+// register the case at all.
+#ifndef KIT_KERNEL
 TEST_F(Pelmora, InputPast4GiBThroughPipes) {
-#ifdef KIT_KERNEL
-  GTEST_SKIP() << "the shipped program's suite streams 4 GiB; a fixed kernel's does not";
-#endif
 #ifdef KIT_EMULATOR
   GTEST_SKIP() << "4 GiB through an emulated processor would take hours; 64 MiB run above";
 #endif
@@ -867,6 +867,7 @@ TEST_F(Pelmora, InputPast4GiBThroughPipes) {
   EXPECT_EQ(seen.firstMismatch, UINT64_MAX)
       << "the output differs from byte " << seen.firstMismatch;
 }
+#endif
 
 #ifdef _WIN32
 // The run-time expands wildcards for pelmora: two matching names and nothing
