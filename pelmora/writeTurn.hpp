@@ -33,9 +33,14 @@ class WriteTurn {
  private:
   static constexpr std::size_t STOPPED = ~std::size_t{0};
   void set(std::size_t turn);
+  // Sleeps until the condition (on the turn) holds.
+  template <class Condition>
+  void sleep(Condition condition);
 
-  // Changed under mutex_, read without it while a thread waits awake.
+  // Set without the mutex; a thread that sleeps looks at it under the mutex,
+  // after it has counted itself among the sleepers.
   std::atomic<std::size_t> turn_{0};
+  std::atomic<int> sleepers_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
 };

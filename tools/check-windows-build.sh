@@ -1,25 +1,30 @@
 #!/bin/sh
-# Checks the 32-bit Windows build (the mingw-i686 preset): three PE32 console
-# programs that need no mingw DLL, and pelmora.exe with its icon and every
-# field of its version resource.
-#   tools/check-windows-build.sh [build-dir]   (default build/mingw-i686)
+# Checks a Windows build (the mingw-i686 or mingw-x86_64 preset): three
+# console programs for that processor (PE32 or PE32+) that need no mingw DLL,
+# and pelmora.exe with its icon and every field of its version resource.
+#   tools/check-windows-build.sh [build-dir]   (default build/mingw-i686; a
+#                                               name with x86_64: 64-bit)
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/mingw-i686}
 fail() { echo "check-windows-build: $*" >&2; exit 1; }
+case $build in
+  *x86_64*) format='PE32+ executable (console) x86-64'; objdump=x86_64-w64-mingw32-objdump ;;
+  *) format='PE32 executable (console) Intel 80386'; objdump=i686-w64-mingw32-objdump ;;
+esac
 
 for exe in pelmora/pelmora.exe klep/klep.exe vusk/vusk.exe; do
   f="$build/$exe"
   [ -f "$f" ] || fail "missing $f"
-  file "$f" | grep -q 'PE32 executable (console) Intel 80386' || fail "$f: $(file -b "$f")"
-  dlls=$(i686-w64-mingw32-objdump -p "$f" | sed -n 's/^.*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+  file "$f" | grep -q "$format" || fail "$f: $(file -b "$f")"
+  dlls=$("$objdump" -p "$f" | sed -n 's/^.*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
   for dll in $dlls; do
     case $dll in
       kernel32.dll|msvcrt.dll|user32.dll|advapi32.dll) ;;
       *) fail "$f needs $dll" ;;
     esac
   done
-  echo "$exe: PE32 console, DLLs: $dlls"
+  echo "$exe: ${format%% executable*} console, DLLs: $dlls"
 done
 
 pelmora="$build/pelmora/pelmora.exe"
