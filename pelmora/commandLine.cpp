@@ -19,9 +19,10 @@ Invocation parseCommandLine(int argc, const char* const* argv) {
       run.output = "pelmora.txt";
     }
   } else if (argc == 3 || argc == 4) {
-    // The first argument only chooses the line end.
+    // The first argument only chooses the line end and the byte-order mark.
     run.action = Invocation::CONVERT;
-    run.lineEnd = is(argv[1], "-CRLF") ? "\r\n" : "\n";
+    run.lineEnd = is(argv[1], "-CRLF") || is(argv[1], "-CRLFBOM") ? "\r\n" : "\n";
+    run.byteOrderMark = is(argv[1], "-LFBOM") || is(argv[1], "-CRLFBOM");
     run.input = argv[2];
     run.output = argc == 4 ? argv[3] : "pelmora.txt";
   }

@@ -107,6 +107,11 @@ int convert(const Invocation& run) {
   if (out.open(run.output, in.get()) != Output::Opened::YES) {
     return fail(run.output);
   }
+  // The mark is the output's first bytes, written and checked as any others.
+  if (run.byteOrderMark && !out.write(BYTE_ORDER_MARK, sizeof BYTE_ORDER_MARK)) {
+    out.abandon();
+    return fail(run.output);
+  }
   const StreamConversion::Outcome outcome = stream.run(
       how, [&out](const unsigned char* data, std::size_t size) { return out.write(data, size); });
   if (outcome == StreamConversion::Outcome::WRITE_FAILED) {

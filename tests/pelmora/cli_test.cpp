@@ -74,6 +74,7 @@ std::string loaderMiss() { return fixedTableInstalled() ? "" : TABLE_MISS; }
 const std::string INPUT = "A\xb1\x88\x9f\r\nB\n";
 const std::string AS_LF = "A\xef\xbd\xb1\xe4\xba\x9c\nB\n";
 const std::string AS_CRLF = "A\xef\xbd\xb1\xe4\xba\x9c\r\nB\r\n";
+const std::string BOM = "\xef\xbb\xbf";
 
 // A directory holding the bundled table and in.txt.
 #ifdef KIT_KERNEL
@@ -169,6 +170,38 @@ const std::vector<Dispatch>& dispatchRows() {
       {"LowerCaseVersionIsAFile", {"-v"}, "-v\n", 1, true, {{"in.txt", INPUT}}},
       {"CrLfAloneIsAFile", {"-CRLF"}, "-CRLF\n", 1, true, {{"in.txt", INPUT}}},
       {"LfAloneIsAFile", {"-LF"}, "-LF\n", 1, true, {{"in.txt", INPUT}}},
+      {"CrLfBom",
+       {"-CRLFBOM", "in.txt"},
+       "",
+       0,
+       true,
+       {{"in.txt", INPUT}, {"pelmora.txt", BOM + AS_CRLF}}},
+      {"LfBom",
+       {"-LFBOM", "in.txt"},
+       "",
+       0,
+       true,
+       {{"in.txt", INPUT}, {"pelmora.txt", BOM + AS_LF}}},
+      {"CrLfBomNamed",
+       {"-CRLFBOM", "in.txt", "out.txt"},
+       "",
+       0,
+       true,
+       {{"in.txt", INPUT}, {"out.txt", BOM + AS_CRLF}}},
+      {"LfBomNamed",
+       {"-LFBOM", "in.txt", "out.txt"},
+       "",
+       0,
+       true,
+       {{"in.txt", INPUT}, {"out.txt", BOM + AS_LF}}},
+      {"OtherBomChoiceIsLf",
+       {"-crlfbom", "in.txt"},
+       "",
+       0,
+       true,
+       {{"in.txt", INPUT}, {"pelmora.txt", AS_LF}}},
+      {"LfBomAloneIsAFile", {"-LFBOM"}, "-LFBOM\n", 1, true, {{"in.txt", INPUT}}},
+      {"CrLfBomAloneIsAFile", {"-CRLFBOM"}, "-CRLFBOM\n", 1, true, {{"in.txt", INPUT}}},
   };
   return rows;
 }
@@ -498,10 +531,42 @@ std::string expectedConversion(const std::string& in, const char* lineEnd) {
 TEST_F(Pelmora, LongInputMatchesThePlainConversion) {
   const std::string in = mixedText((5 << 20) + 333);
   writeFile(dir / "long.txt", in);
-  for (const auto& [choice, lineEnd] : {std::pair{"-LF", "\n"}, std::pair{"-CRLF", "\r\n"}}) {
-    const RunResult r = pelmora({choice, "long.txt", "long.out"});
+  const struct {
+    const char* choice;
+    const char* lineEnd;
+    std::string first;  // what comes before the text
+  } rows[] = {
+      {"-LF", "\n", ""}, {"-CRLF", "\r\n", ""}, {"-LFBOM", "\n", BOM}, {"-CRLFBOM", "\r\n", BOM}};
+  for (const auto& row : rows) {
+    const RunResult r = pelmora({row.choice, "long.txt", "long.out"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(readFile(dir / "long.out") == expectedConversion(in, lineEnd)) << choice;
+    EXPECT_TRUE(readFile(dir / "long.out") == row.first + expectedConversion(in, row.lineEnd))
+        << row.choice;
+  }
+}
+
+TEST_F(Pelmora, ByteOrderMarkBelongsToTheOutput) {
+  // An empty input gives the mark alone.
+  writeFile(dir / "empty.txt", "");
+  RunResult r = pelmora({"-CRLFBOM", "empty.txt", "out.txt"});
+  EXPECT_EQ(r.err, loaderMiss());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readFile(dir / "out.txt"), BOM);
+  // The output that is the input is refused before the mark is written.
+  r = pelmora({"-LFBOM", "in.txt", "in.txt"});
+  EXPECT_EQ(r.err, loaderMiss() + "in.txt\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readFile(dir / "in.txt"), INPUT);
+  if (std::string(KIT_FAULT_SHIM).empty()) return;
+  // A failed write of the mark, or of the text after it, is a failed write:
+  // the output's name, status 1, no output left.
+  for (const char* fault : {"KIT_FAULT=write:1", "KIT_FAULT=write:2"}) {
+    RunOptions failing;
+    failing.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, {fault});
+    r = pelmora({"-CRLFBOM", "in.txt", "out.txt"}, failing);
+    EXPECT_EQ(r.err, loaderMiss() + "out.txt\n") << fault;
+    EXPECT_EQ(r.status, 1) << fault;
+    EXPECT_FALSE(fs::exists(dir / "out.txt")) << fault;
   }
 }
 

@@ -18,6 +18,7 @@ TEST(PelmoraCommandLine, Forms) {
     const char* lineEnd;  // for conversions
     const char* input;
     const char* output;
+    bool byteOrderMark = false;
   } cases[] = {
       {{}, Invocation::SHORT_GUIDE, nullptr, nullptr, nullptr},
       {{"-V"}, Invocation::SHORT_GUIDE, nullptr, nullptr, nullptr},
@@ -37,6 +38,16 @@ TEST(PelmoraCommandLine, Forms) {
       {{"-CRLF", "in.txt", "out.txt"}, Invocation::CONVERT, "\r\n", "in.txt", "out.txt"},
       {{"-LF", "in.txt", "out.txt"}, Invocation::CONVERT, "\n", "in.txt", "out.txt"},
       {{"-VC", "in.txt", "out.txt"}, Invocation::CONVERT, "\n", "in.txt", "out.txt"},
+      // The byte-order mark: only these two, spelled so, in the first of two
+      // or three arguments.
+      {{"-LFBOM", "in.txt"}, Invocation::CONVERT, "\n", "in.txt", "pelmora.txt", true},
+      {{"-CRLFBOM", "in.txt"}, Invocation::CONVERT, "\r\n", "in.txt", "pelmora.txt", true},
+      {{"-CRLFBOM", "in.txt", "out.txt"}, Invocation::CONVERT, "\r\n", "in.txt", "out.txt", true},
+      {{"-LFBOM", "in.txt", "out.txt"}, Invocation::CONVERT, "\n", "in.txt", "out.txt", true},
+      {{"-crlfbom", "in.txt"}, Invocation::CONVERT, "\n", "in.txt", "pelmora.txt"},
+      {{"-BOM", "in.txt"}, Invocation::CONVERT, "\n", "in.txt", "pelmora.txt"},
+      {{"-LFBOM"}, Invocation::CONVERT, "\n", "-LFBOM", "pelmora.txt"},
+      {{"-CRLFBOM"}, Invocation::CONVERT, "\n", "-CRLFBOM", "pelmora.txt"},
       {{"-LF", "in.txt", "out.txt", "x"}, Invocation::SHORT_GUIDE, nullptr, nullptr, nullptr},
       {{"-V", "-V", "-V", "-V", "-V"}, Invocation::SHORT_GUIDE, nullptr, nullptr, nullptr},
   };
@@ -51,6 +62,7 @@ TEST(PelmoraCommandLine, Forms) {
       EXPECT_STREQ(run.lineEnd, c.lineEnd) << "pelmora" << line;
       EXPECT_STREQ(run.input, c.input) << "pelmora" << line;
       EXPECT_STREQ(run.output, c.output) << "pelmora" << line;
+      EXPECT_EQ(run.byteOrderMark, c.byteOrderMark) << "pelmora" << line;
     }
   }
 }
