@@ -50,6 +50,8 @@ class InstallBat : public ::testing::Test {
 TEST_F(InstallBat, PelmoraConvertsAnywhereUntilUninstalled) {
   RunResult r = cmd("install.bat");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // Called by another program (not double-clicked), it never waits for a key.
+  EXPECT_EQ(r.out.find("Press any key"), std::string::npos) << r.out;
   EXPECT_TRUE(readFile(HOME_DIR / "conversionTable.bin") == readFile(PELMORA_TABLE));
   EXPECT_TRUE(readFile(HOME_DIR / "tables" / "shift_jis.bin") == readFile(PELMORA_SJIS_TABLE));
   EXPECT_NE(r.out.find(kit.path().string()), std::string::npos) << "where the programs are";
