@@ -7,7 +7,6 @@
 // or whole: never a list cut short, which a batch file would act on.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -87,9 +86,7 @@ TEST_P(KlepFaults, AFailingCallIsToldAndLeavesNoListCutShort) {
     EXPECT_TRUE(!now || now->empty() || now == old)
         << "a failed run left a list of " << now->size() << " bytes";
   };
-  for (const std::string& kind : kit::test::faultKinds()) {
-    std::printf("%s: %d calls failed in turn\n", kind.c_str(), kit::test::sweepKind(sweep, kind));
-  }
+  kit::test::sweepKinds(sweep);
 }
 
 TEST_P(KlepFaults, ASignalAtAnyCallLeavesTheListEmptyOrWhole) {
@@ -102,11 +99,10 @@ TEST_P(KlepFaults, ASignalAtAnyCallLeavesTheListEmptyOrWhole) {
       EXPECT_EQ(run.result.status, run.call.empty() ? 0 : 128 + signal);
     };
     // The first signal at every call; the others where the list is made.
-    for (const std::string& kind : kit::test::faultKinds()) {
-      if (signal != kit::test::endingSignals().front() && (kind == "dir" || kind == "stat"))
-        continue;
-      std::printf("signal %d: at %d %s calls in turn\n", signal,
-                  kit::test::sweepKind(sweep, kind, signal), kind.c_str());
+    if (signal == kit::test::endingSignals().front()) {
+      kit::test::sweepKinds(sweep, signal);
+    } else {
+      kit::test::sweepKinds(sweep, signal, {"open", "read", "write", "close", "truncate"});
     }
   }
 }

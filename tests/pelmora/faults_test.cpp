@@ -86,9 +86,7 @@ TEST_P(PelmoraFaults, AFailingCallIsToldAndLeavesNoHalfOutput) {
     EXPECT_TRUE(!out || out->empty() || out == old)
         << "a failed run left " << out->size() << " bytes of output";
   };
-  for (const std::string& kind : kit::test::faultKinds()) {
-    std::printf("%s: %d calls failed in turn\n", kind.c_str(), kit::test::sweepKind(sweep, kind));
-  }
+  kit::test::sweepKinds(sweep);
 }
 
 TEST_P(PelmoraFaults, ASignalAtAnyCallLeavesTheOutputGoneOrWhole) {
@@ -105,10 +103,7 @@ TEST_P(PelmoraFaults, ASignalAtAnyCallLeavesTheOutputGoneOrWhole) {
         EXPECT_EQ(run.result.status, 128 + signal) << run.result.err;
       }
     };
-    for (const std::string& kind : kit::test::faultKinds()) {
-      std::printf("signal %d: at %d %s calls in turn\n", signal,
-                  kit::test::sweepKind(sweep, kind, signal), kind.c_str());
-    }
+    kit::test::sweepKinds(sweep, signal);
   }
 }
 
@@ -127,10 +122,7 @@ TEST_P(PelmoraFaults, AFailedRunCleansUpWhateverFailsOrArrivesMeanwhile) {
       EXPECT_TRUE(run.result.status == 1 || (signal != 0 && run.result.status == 128 + signal))
           << run.result.status;
     };
-    for (const char* kind : {"stat", "unlink", "truncate", "close"}) {
-      std::printf("signal %d: at %d %s calls after a failed write\n", signal,
-                  kit::test::sweepKind(sweep, kind, signal), kind);
-    }
+    kit::test::sweepKinds(sweep, signal, {"stat", "unlink", "truncate", "close"});
   }
 }
 
@@ -151,10 +143,8 @@ TEST_P(PelmoraFaults, AnOutputThatIsTheInputIsRefusedWhateverFails) {
   };
   for (const char* name : {"in.txt", "symbolic.txt", "hard.txt"}) {
     sweep.args = {"-LF", "in.txt", name};
-    for (const char* kind : {"stat", "open", "read"}) {
-      std::printf("%s: %d %s calls failed in turn\n", name, kit::test::sweepKind(sweep, kind),
-                  kind);
-    }
+    std::printf("the output named %s:\n", name);
+    kit::test::sweepKinds(sweep, 0, {"stat", "open", "read"});
   }
 }
 

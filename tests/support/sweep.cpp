@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "files.hpp"
 
@@ -69,6 +70,17 @@ int sweepKind(const Sweep& sweep, const std::string& kind, int signal) {
   }
   ADD_FAILURE() << "more than " << sweep.limit << " " << kind << " calls";
   return struck;
+}
+
+void sweepKinds(const Sweep& sweep, int signal, const std::vector<std::string>& kinds) {
+  for (const std::string& kind : kinds.empty() ? faultKinds() : kinds) {
+    const int struck = sweepKind(sweep, kind, signal);
+    if (signal == 0) {
+      std::printf("%s: %d calls failed in turn\n", kind.c_str(), struck);
+    } else {
+      std::printf("signal %d: at %d %s calls in turn\n", signal, struck, kind.c_str());
+    }
+  }
 }
 
 }  // namespace kit::test

@@ -48,6 +48,9 @@ struct Sweep {
 // ENOSPC for a write), else the signal is sent at it. Returns the number of
 // calls that were struck (under an emulator, past the first few, a sample).
 int sweepKind(const Sweep& sweep, const std::string& kind, int signal = 0);
+// Sweeps each of the kinds in turn (all when none are named), and prints how
+// many calls of each were struck.
+void sweepKinds(const Sweep& sweep, int signal = 0, const std::vector<std::string>& kinds = {});
 
 }  // namespace kit::test
 

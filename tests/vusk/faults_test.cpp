@@ -5,7 +5,6 @@
 // a signal ends has the signal's status.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -50,9 +49,7 @@ TEST_F(VuskFaults, AFailingCallIsToldNeverReportedAsSuccess) {
     EXPECT_EQ(run.result.status, 1);
     EXPECT_FALSE(run.result.err.empty()) << "a failure that says nothing";
   };
-  for (const std::string& kind : kit::test::faultKinds()) {
-    std::printf("%s: %d calls failed in turn\n", kind.c_str(), kit::test::sweepKind(sweep, kind));
-  }
+  kit::test::sweepKinds(sweep);
 }
 
 TEST_F(VuskFaults, ASignalAtAnyCallEndsTheRunWithItsStatus) {
@@ -60,10 +57,7 @@ TEST_F(VuskFaults, ASignalAtAnyCallEndsTheRunWithItsStatus) {
     sweep.check = [&](const kit::test::Struck& run) {
       EXPECT_EQ(run.result.status, run.call.empty() ? 0 : 128 + signal);
     };
-    for (const std::string& kind : kit::test::faultKinds()) {
-      std::printf("signal %d: at %d %s calls in turn\n", signal,
-                  kit::test::sweepKind(sweep, kind, signal), kind.c_str());
-    }
+    kit::test::sweepKinds(sweep, signal);
   }
 }
 
