@@ -711,7 +711,15 @@ std::vector<int> endingSignals() {
 #ifdef SIGPWR
   signals.push_back(SIGPWR);
 #endif
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+#ifdef KIT_EMULATOR
+  // Each run costs seconds under an emulator: the first and the last.
+  signals.push_back(SIGRTMIN);
+  signals.push_back(kit::test::highestRealTimeSignal());
+#else
+  for (int signal = SIGRTMIN; signal <= kit::test::highestRealTimeSignal(); ++signal) {
+    signals.push_back(signal);
+  }
+#endif
   return signals;
 }
 

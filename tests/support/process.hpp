@@ -75,6 +75,12 @@ class Started {
 // such as SIGABRT would leave one in the test's directory).
 void withoutCoreFiles();
 
+#ifndef _WIN32
+// The highest real-time signal that can reach a program under test: under
+// qemu's user mode the last two are the emulator's own, and never arrive.
+int highestRealTimeSignal();
+#endif
+
 // The program run in dir as a user runs it there. Its standard output and
 // error are text streams, read back with fromTextLines (files.hpp), so that
 // LF-ended expectations hold on every platform.

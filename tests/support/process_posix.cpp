@@ -371,6 +371,14 @@ void NamedPipe::finish() {
 
 std::string nonAsciiName() { return "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88\xe2\x82\xac"; }
 
+int highestRealTimeSignal() {
+#ifdef KIT_EMULATOR
+  return SIGRTMAX - 2;
+#else
+  return SIGRTMAX;
+#endif
+}
+
 void withoutCoreFiles() {
   rlimit core{};
   getrlimit(RLIMIT_CORE, &core);
