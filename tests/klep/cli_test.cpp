@@ -358,7 +358,7 @@ TEST_F(Klep, InterruptedListIsLeftEmpty) {
   options.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, 1, "KIT_PAUSE_WRITE");
   kit::test::withoutCoreFiles();
   for (const int signal :
-       {SIGINT, SIGTERM, SIGHUP, SIGABRT, SIGBUS, SIGRTMIN, kit::test::highestRealTimeSignal()}) {
+       {SIGINT, SIGTERM, SIGHUP, SIGABRT, SIGXCPU, SIGRTMIN, kit::test::highestRealTimeSignal()}) {
     kit::test::Started program(KIT_PROGRAM, {}, options);
     std::error_code ec;  // the list may not exist yet
     while ((fs::file_size(dir / "remove_e.txt", ec) == 0 || ec) && !program.ended()) {

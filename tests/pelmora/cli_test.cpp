@@ -699,9 +699,12 @@ struct HeldRun {
 // watchdog sends (SIGABRT from timeout -s ABRT), those a fault raises when
 // sent by kill, and the real-time ones.
 std::vector<int> endingSignals() {
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,
-                              SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE,
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2, SIGPIPE,
                               SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
+#ifndef KIT_EMULATOR
+  // qemu's user mode takes these, sent by kill, for faults of its own.
+  for (const int fault : {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV}) signals.push_back(fault);
+#endif
 #ifdef SIGSTKFLT
   signals.push_back(SIGSTKFLT);
 #endif
