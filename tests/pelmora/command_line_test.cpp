@@ -12,7 +12,7 @@ namespace {
 using namespace pelmora;
 
 TEST(PelmoraCommandLine, Forms) {
-  const struct {
+  const struct {  // NOLINT(clang-analyzer-optin.performance.Padding): a table of cases
     std::vector<const char*> args;
     Invocation::Action action;
     const char* lineEnd;  // for conversions
