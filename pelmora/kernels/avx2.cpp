@@ -53,9 +53,8 @@ struct Pack {
 };
 constexpr Pack PACK;
 
-std::uint64_t bits(__m256i low, __m256i high) {
-  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
-         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+std::uint32_t bits(__m256i byteMask) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(byteMask));
 }
 
 // 0x81..0xA0 and 0xE0..0xFC, by signed compares once 0x80 is added.
@@ -68,27 +67,43 @@ __m256i leadClass(__m256i v) {
   return _mm256_or_si256(low, high);
 }
 
+// The classes of 32 bytes.
+steps::Masks<std::uint32_t> classes(const unsigned char* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return {bits(v), bits(leadClass(v)), bits(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())),
+          bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0D))),
+          bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0A)))};
+}
+
+// Windows of 32 bytes (Bits std::uint32_t) or 64 (std::uint64_t).
+template <class WindowBits>
 struct Avx2 {
-  static steps::Masks masks(const unsigned char* p) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i cr = _mm256_set1_epi8(0x0D);
-    const __m256i lf = _mm256_set1_epi8(0x0A);
-    return {bits(a, b), bits(leadClass(a), leadClass(b)),
-            bits(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero)),
-            bits(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(b, cr)),
-            bits(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf))};
+  using Bits = WindowBits;
+  static constexpr unsigned W = 8 * sizeof(Bits);
+  static constexpr unsigned GROUPS = W / 8;  // of eight entries, one gather each
+
+  static steps::Masks<Bits> masks(const unsigned char* p) {
+    const steps::Masks<std::uint32_t> a = classes(p);
+    if constexpr (W == 32) {
+      return a;
+    } else {
+      const steps::Masks<std::uint32_t> b = classes(p + 32);
+      const auto join = [](std::uint32_t low, std::uint32_t high) {
+        return Bits{low} | Bits{high} << 32;
+      };
+      return {join(a.high, b.high), join(a.lead, b.lead), join(a.nul, b.nul), join(a.cr, b.cr),
+              join(a.lf, b.lf)};
+    }
   }
-  static void copy64(unsigned char* out, const unsigned char* in) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32)));
+  static void copyWindow(unsigned char* out, const unsigned char* in) {
+    for (unsigned k = 0; k < W; k += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k)));
+    }
   }
   // The window without its CRs, eight bytes at a time through a shuffle.
-  static unsigned char* dropCrs(unsigned char* out, const unsigned char* in, std::uint64_t crs) {
-    for (unsigned k = 0; k < 64; k += 8) {
+  static unsigned char* dropCrs(unsigned char* out, const unsigned char* in, Bits crs) {
+    for (unsigned k = 0; k < W; k += 8) {
       const auto drop = static_cast<unsigned>(crs >> k & 0xFF);
       const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + k));
       const __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(COMPRESS.keep[drop]));
@@ -101,12 +116,12 @@ struct Avx2 {
   // and the rest packed, four entries (a 16-byte lane) at a time, by a
   // shuffle chosen by their lengths.
   static unsigned char* window(const FastTables& tables, const unsigned char* p,
-                               const steps::Masks& /*masks*/, std::uint64_t /*leads*/,
-                               std::uint64_t trails, unsigned char* out) {
-    __m256i entries[8];
-    std::uint64_t lowBits = 0;   // the low bit of each entry's length
-    std::uint64_t highBits = 0;  // the high bit
-    for (std::size_t g = 0; g < 8; ++g) {
+                               const steps::Masks<Bits>& /*masks*/, Bits /*leads*/, Bits trails,
+                               unsigned char* out) {
+    __m256i entries[GROUPS];
+    Bits lowBits = 0;   // the low bit of each entry's length
+    Bits highBits = 0;  // the high bit
+    for (unsigned g = 0; g < GROUPS; ++g) {
       const unsigned char* q = p + 8 * g;
       const __m256i self =
           _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
@@ -114,18 +129,18 @@ struct Avx2 {
           _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 1)));
       const __m256i index = _mm256_or_si256(self, _mm256_slli_epi32(next, 8));
       entries[g] = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables.step), index, 4);
-      lowBits |= std::uint64_t{static_cast<unsigned>(
+      lowBits |= Bits{static_cast<unsigned char>(
                      _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(entries[g], 7))))}
                  << (8 * g);
-      highBits |= std::uint64_t{static_cast<unsigned>(
+      highBits |= Bits{static_cast<unsigned char>(
                       _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(entries[g], 6))))}
                   << (8 * g);
     }
     lowBits &= ~trails;
     highBits &= ~trails;
     // Each lane's key: its four low bits, then its four high bits.
-    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&lowBits));
-    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&highBits));
+    const __m128i low = load(lowBits);
+    const __m128i high = load(highBits);
     const __m128i nibble = _mm_set1_epi8(0x0F);
     const __m128i even =
         _mm_or_si128(_mm_and_si128(low, nibble), _mm_slli_epi16(_mm_and_si128(high, nibble), 4));
@@ -133,7 +148,7 @@ struct Avx2 {
         _mm_or_si128(_mm_and_si128(_mm_srli_epi16(low, 4), nibble), _mm_andnot_si128(nibble, high));
     alignas(16) unsigned char keys[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(keys), _mm_unpacklo_epi8(even, odd));
-    for (std::size_t g = 0; g < 8; ++g) {
+    for (unsigned g = 0; g < GROUPS; ++g) {
       const unsigned first = keys[2 * g];
       const unsigned second = keys[2 * g + 1];
       const __m256i order = _mm256_inserti128_si256(
@@ -148,6 +163,16 @@ struct Avx2 {
     }
     return out;
   }
+
+ private:
+  // A window's bits in the low bytes of a vector.
+  static __m128i load(Bits bits) {
+    if constexpr (W == 32) {
+      return _mm_cvtsi32_si128(static_cast<int>(bits));
+    } else {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&bits));
+    }
+  }
 };
 
 }  // namespace
@@ -159,7 +184,7 @@ bool avx2Runs() {
 
 unsigned char* convertAvx2(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out) {
-  return steps::walkWindows<Avx2>(tables, state, in, n, out);
+  return steps::walkWindows<Avx2<steps::RegisterBits>>(tables, state, in, n, out);
 }
 
 }  // namespace pelmora

@@ -56,14 +56,16 @@ inline unsigned char* sixteen(const FastTables& tables, const unsigned char* at,
   return out + __builtin_popcountll(keep);
 }
 
+// 64-byte windows whatever the build: the masks live in mask registers.
 struct Avx512 {
-  static steps::Masks masks(const unsigned char* p) {
+  using Bits = std::uint64_t;
+  static steps::Masks<Bits> masks(const unsigned char* p) {
     const __m512i window = _mm512_loadu_si512(p);
     return {_mm512_movepi8_mask(window), leadClass(window), _mm512_testn_epi8_mask(window, window),
             _mm512_cmpeq_epi8_mask(window, _mm512_set1_epi8(0x0D)),
             _mm512_cmpeq_epi8_mask(window, _mm512_set1_epi8(0x0A))};
   }
-  static void copy64(unsigned char* out, const unsigned char* in) {
+  static void copyWindow(unsigned char* out, const unsigned char* in) {
     _mm512_storeu_si512(out, _mm512_loadu_si512(in));
   }
   // The window without its CRs, by one byte compression.
@@ -72,8 +74,8 @@ struct Avx512 {
     return out + 64 - __builtin_popcountll(crs);
   }
   static unsigned char* window(const FastTables& tables, const unsigned char* p,
-                               const steps::Masks& /*masks*/, std::uint64_t leads,
-                               std::uint64_t trails, unsigned char* out) {
+                               const steps::Masks<Bits>& /*masks*/, Bits leads, Bits trails,
+                               unsigned char* out) {
     for (unsigned g = 0; g < 64; g += 16) {
       out = sixteen(tables, p + g, static_cast<__mmask16>(leads >> g),
                     static_cast<__mmask16>(trails >> g), out);

@@ -11,8 +11,11 @@
 namespace pelmora {
 namespace {
 
-std::uint64_t bits(__m128i byteMask, unsigned shift) {
-  return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(byteMask))} << shift;
+using Bits = steps::RegisterBits;
+constexpr unsigned W = 8 * sizeof(Bits);
+
+Bits bits(__m128i byteMask, unsigned shift) {
+  return static_cast<Bits>(static_cast<std::uint16_t>(_mm_movemask_epi8(byteMask))) << shift;
 }
 
 // 0x81..0xA0 and 0xE0..0xFC, by signed compares once 0x80 is added.
@@ -33,52 +36,53 @@ __m128i leadClass(__m128i v) {
 // do not wait on one another. Ops gives:
 //   static void copy32(unsigned char* out, const unsigned char* in);
 //   static void copyRun(unsigned char* out, const unsigned char* in, unsigned n):
-//     at least n bytes (n <= 64), in stores of the kernel's width.
+//     at least n bytes (n <= W), in stores of the kernel's width.
 template <class Ops>
 unsigned char* walkEvents(const FastTables& tables, const unsigned char* p,
-                          const steps::Masks& masks, std::uint64_t leads, std::uint64_t trails,
+                          const steps::Masks<Bits>& masks, Bits leads, Bits trails,
                           unsigned char* out) {
-  std::uint64_t events = (leads | masks.high | steps::lineEventsOf(tables, masks)) & ~trails;
+  Bits events = (leads | masks.high | steps::lineEventsOf(tables, masks)) & ~trails;
   // The window's bytes before this are converted: a first byte that is the
   // trail of the window before is.
-  auto done = static_cast<unsigned>(trails & 1);
+  unsigned done = (trails & 1) != 0 ? 1 : 0;
   while (events != 0) {
-    const auto at = static_cast<unsigned>(__builtin_ctzll(events));
+    const unsigned at = steps::lowestBit(events);
     // The plain run before the event, often empty: one store of 32 bytes
     // whatever its length, so that no branch has to guess it.
     Ops::copy32(out, p + done);
-    if (at - done > 32) Ops::copyRun(out + 32, p + done + 32, at - done - 32);
+    if (W > 32 && at - done > 32) Ops::copyRun(out + 32, p + done + 32, at - done - 32);
     out += at - done;
     // Four pairs in a row, the common case of Japanese text: four lookups
     // at once.
-    if (at <= 56 && (leads >> at & 0x55) == 0x55) {
+    if (at <= W - 8 && (leads >> at & 0x55) == 0x55) {
       const steps::Entry& e0 = steps::stepAt(tables, p + at);
       const steps::Entry& e1 = steps::stepAt(tables, p + at + 2);
       const steps::Entry& e2 = steps::stepAt(tables, p + at + 4);
       const steps::Entry& e3 = steps::stepAt(tables, p + at + 6);
       out = steps::put(steps::put(steps::put(steps::put(out, e0), e1), e2), e3);
       done = at + 8;
-      events = done < 64 ? events & (~std::uint64_t{0} << done) : 0;
+      events = done < W ? events & (~Bits{0} << done) : 0;
       continue;
     }
     events &= events - 1;
     out = steps::put(out, steps::stepAt(tables, p + at));
-    done = at + 1 + static_cast<unsigned>(leads >> at & 1);
+    done = at + ((leads >> at & 1) != 0 ? 2 : 1);
   }
-  if (done < 64) {
-    Ops::copyRun(out, p + done, 64 - done);
-    out += 64 - done;
+  if (done < W) {
+    Ops::copyRun(out, p + done, W - done);
+    out += W - done;
   }
   return out;
 }
 
 struct Sse2 {
-  static steps::Masks masks(const unsigned char* p) {
+  using Bits = steps::RegisterBits;
+  static steps::Masks<Bits> masks(const unsigned char* p) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i cr = _mm_set1_epi8(0x0D);
     const __m128i lf = _mm_set1_epi8(0x0A);
-    steps::Masks m = {0, 0, 0, 0, 0};
-    for (unsigned k = 0; k < 64; k += 16) {
+    steps::Masks<Bits> m = {0, 0, 0, 0, 0};
+    for (unsigned k = 0; k < W; k += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
       m.high |= bits(v, k);
       m.lead |= bits(leadClass(v), k);
@@ -88,8 +92,8 @@ struct Sse2 {
     }
     return m;
   }
-  static void copy64(unsigned char* out, const unsigned char* in) {
-    for (unsigned k = 0; k < 64; k += 16) {
+  static void copyWindow(unsigned char* out, const unsigned char* in) {
+    for (unsigned k = 0; k < W; k += 16) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
     }
@@ -106,12 +110,11 @@ struct Sse2 {
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
     }
   }
-  static unsigned char* dropCrs(unsigned char* /*out*/, const unsigned char* /*in*/,
-                                std::uint64_t /*crs*/) {
+  static unsigned char* dropCrs(unsigned char* /*out*/, const unsigned char* /*in*/, Bits /*crs*/) {
     return nullptr;  // no byte shuffle in SSE2: CRs are events
   }
   static unsigned char* window(const FastTables& tables, const unsigned char* p,
-                               const steps::Masks& masks, std::uint64_t leads, std::uint64_t trails,
+                               const steps::Masks<Bits>& masks, Bits leads, Bits trails,
                                unsigned char* out) {
     return walkEvents<Sse2>(tables, p, masks, leads, trails, out);
   }

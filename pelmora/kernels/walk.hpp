@@ -1,6 +1,6 @@
 // What the kernels share: the table step, the start and the end of a block,
-// and the walk over 64-byte windows that the vector kernels run with their
-// own masks, copies and window conversion. Included by each kernel's file and
+// and the walk over windows of 32 or 64 bytes that the vector kernels run
+// with their own masks, copies and window conversion. Included by each kernel's file and
 // compiled there with that file's instruction set; everything here has
 // internal linkage, so no kernel's code can stand in for another's.
 #ifndef PELMORA_KERNELS_WALK_HPP
@@ -22,9 +22,13 @@ static inline const Entry& stepAt(const FastTables& tables, const unsigned char*
   return tables.step[p[0] | (static_cast<unsigned>(p[1]) << 8)];
 }
 
+// The entry is copied out of the table first: a store through out could be
+// a store into the table as far as the compiler knows, and would make it
+// read the length again after the store.
 static inline unsigned char* put(unsigned char* out, const Entry& entry) {
-  std::memcpy(out, &entry, 4);
-  return out + (entry.meta & FastTables::LENGTH);
+  const Entry copy = entry;
+  std::memcpy(out, &copy, 4);
+  return out + (copy.meta & FastTables::LENGTH);
 }
 
 static inline unsigned advanceOf(const Entry& entry) {
@@ -71,18 +75,30 @@ static inline unsigned char* finishBlock(const FastTables& tables, ConversionSta
   return out;
 }
 
-// The classes of the 64 bytes of a window, a bit per byte.
+// A window holds as many bytes as a general register holds bits, so that its
+// masks take a register each: 64 where registers are 64-bit, 32 on 32-bit
+// x86, whose eight registers would hold a 64-bit mask in a pair and spill
+// what the walk keeps live. A kernel names its width as Ops::Bits.
+#if defined(__i386__) || defined(_M_IX86)
+using RegisterBits = std::uint32_t;
+#else
+using RegisterBits = std::uint64_t;
+#endif
+
+// The classes of the bytes of a window, a bit per byte.
+template <class Bits>
 struct Masks {
-  std::uint64_t high;  // 0x80 and above
-  std::uint64_t lead;  // lead-class bytes: 0x81..0xA0, 0xE0..0xFC
-  std::uint64_t nul;
-  std::uint64_t cr;
-  std::uint64_t lf;
+  Bits high;  // 0x80 and above
+  Bits lead;  // lead-class bytes: 0x81..0xA0, 0xE0..0xFC
+  Bits nul;
+  Bits cr;
+  Bits lf;
 };
 
 // The line ends of a window that are not copied as they are: every CR, and
 // every LF unless LF is the line end.
-static inline std::uint64_t lineEventsOf(const FastTables& tables, const Masks& masks) {
+template <class Bits>
+static inline Bits lineEventsOf(const FastTables& tables, const Masks<Bits>& masks) {
   return masks.cr | (tables.lfPlain ? 0 : masks.lf);
 }
 
@@ -92,25 +108,36 @@ static inline std::uint64_t lineEventsOf(const FastTables& tables, const Masks& 
 // leads at the even positions, one that starts at an odd position at the
 // odd ones. Adding a run's lowest bit to it clears the whole run, so adding
 // the even starts leaves exactly the runs with odd starts.
-static inline std::uint64_t leadsOf(std::uint64_t candidates) {
-  constexpr std::uint64_t EVEN = 0x5555555555555555u;
-  const std::uint64_t starts = candidates & ~(candidates << 1);
-  const std::uint64_t oddRuns = (candidates + (starts & EVEN)) & candidates;
-  const std::uint64_t evenRuns = candidates & ~oddRuns;
+template <class Bits>
+static inline Bits leadsOf(Bits candidates) {
+  constexpr auto EVEN = static_cast<Bits>(0x5555555555555555u);
+  const Bits starts = candidates & ~(candidates << 1);
+  const Bits oddRuns = (candidates + (starts & EVEN)) & candidates;
+  const Bits evenRuns = candidates & ~oddRuns;
   return (evenRuns & EVEN) | (oddRuns & ~EVEN);
 }
 
-// The walk over 64-byte windows, for a kernel whose Ops give:
-//   static Masks masks(const unsigned char* p): the classes of p[0..64);
-//   static void copy64(unsigned char* out, const unsigned char* in);
+// The place of the lowest set bit (bits != 0).
+static inline unsigned lowestBit(std::uint32_t bits) {
+  return static_cast<unsigned>(__builtin_ctz(bits));
+}
+static inline unsigned lowestBit(std::uint64_t bits) {
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+}
+
+// The walk over windows of W bytes, for a kernel whose Ops give:
+//   using Bits: an unsigned integer of W bits, a bit per byte of a window
+//     (RegisterBits unless the kernel keeps its masks elsewhere);
+//   static Masks<Bits> masks(const unsigned char* p): the classes of p[0..W);
+//   static void copyWindow(unsigned char* out, const unsigned char* in);
 //   static unsigned char* dropCrs(unsigned char* out, const unsigned char* in,
-//     std::uint64_t crs): the window without its CRs, or nullptr when the
-//     kernel has no such shortcut;
+//     Bits crs): the window without its CRs, or nullptr when the kernel has
+//     no such shortcut;
 //   static unsigned char* window(const FastTables&, const unsigned char* p,
-//     const Masks&, std::uint64_t leads, std::uint64_t trails,
-//     unsigned char* out): the window converted (and the trail of a lead in
-//     its last byte), given its lead bytes and the bytes it skips as trails
-//     (its first byte too, when that is the trail of the window before).
+//     const Masks<Bits>&, Bits leads, Bits trails, unsigned char* out): the
+//     window converted (and the trail of a lead in its last byte), given its
+//     lead bytes and the bytes it skips as trails (its first byte too, when
+//     that is the trail of the window before).
 // A window without high bytes, NUL, CR (and LF, unless LF is the line end) is
 // copied whole; so is one whose only line ends are CR LF pairs when CR LF is
 // the line end. Otherwise the window's lead bytes follow from its lead-class
@@ -121,42 +148,46 @@ static inline std::uint64_t leadsOf(std::uint64_t candidates) {
 template <class Ops>
 unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out) {
+  using Bits = typename Ops::Bits;
+  constexpr unsigned W = 8 * sizeof(Bits);
+  constexpr unsigned LAST = W - 1;
   const unsigned char* p = in;
   const unsigned char* const end = in + n;
   if (!startBlock(tables, state, p, end, out)) return out;
   constexpr std::size_t MARGIN = 128;
   // 1 when the window's first byte is the trail of a pair whose lead ended
-  // the window before: the windows keep their 64-byte stride, so that the
-  // next window's loads need not wait for this one's lead bytes.
-  std::uint64_t carry = 0;
+  // the window before: the windows keep their stride, so that the next
+  // window's loads need not wait for this one's lead bytes.
+  Bits carry = 0;
   while (static_cast<std::size_t>(end - p) >= MARGIN) {
-    const Masks masks = Ops::masks(p);
-    const std::uint64_t lineEvents = lineEventsOf(tables, masks);
+    const Masks<Bits> masks = Ops::masks(p);
+    const Bits lineEvents = lineEventsOf(tables, masks);
     if ((masks.high | masks.nul | carry) == 0) {
       if (lineEvents == 0 ||
           // CR LF pairs wholly inside the window, and CR LF the line end.
-          (tables.crlf && masks.lf == masks.cr << 1 && (masks.cr >> 63) == 0)) {
-        Ops::copy64(out, p);
-        out += 64;
-        p += 64;
+          (tables.crlf && masks.lf == static_cast<Bits>(masks.cr << 1) &&
+           (masks.cr >> LAST) == 0)) {
+        Ops::copyWindow(out, p);
+        out += W;
+        p += W;
         continue;
       }
       if (tables.lfPlain) {
         unsigned char* shorter = Ops::dropCrs(out, p, masks.cr);
         if (shorter != nullptr) {
           out = shorter;
-          p += 64;
+          p += W;
           continue;
         }
       }
     }
     // A NUL, in the window or as the trail of its last byte, ends the input:
     // the rest goes step by step, and the kernels need not look for it.
-    if (masks.nul != 0 || p[64] == 0) break;
-    const std::uint64_t leads = leadsOf(masks.lead & ~carry);
-    out = Ops::window(tables, p, masks, leads, leads << 1 | carry, out);
-    carry = leads >> 63;
-    p += 64;
+    if (masks.nul != 0 || p[W] == 0) break;
+    const Bits leads = leadsOf<Bits>(masks.lead & ~carry);
+    out = Ops::window(tables, p, masks, leads, static_cast<Bits>(leads << 1 | carry), out);
+    carry = leads >> LAST;
+    p += W;
   }
   return finishBlock(tables, state, p + carry, end, out);
 }

@@ -155,7 +155,7 @@ const std::vector<Case>& cases() {
        "\xe4\xba\x9c\xe3\x81\x82"},
       {"LongAsciiRunThenKanji", std::string(37, 'a') + "\x88\x9f" + std::string(19, 'b') + "\r\n",
        "\n", std::string(37, 'a') + "\xe4\xba\x9c" + std::string(19, 'b') + "\n"},
-      // Longer texts, for the kernels' 64-byte windows and their edges.
+      // Longer texts, for the kernels' windows (32 or 64 bytes) and their edges.
       {"AsciiWindowsWithCrLf", repeat(std::string(60, 'a') + "\r\n", 5), "\n",
        repeat(std::string(60, 'a') + "\n", 5)},
       {"AsciiWindowsKeepCrLf", repeat(std::string(60, 'a') + "\r\n", 5), "\r\n",
