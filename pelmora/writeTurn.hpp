@@ -2,13 +2,12 @@
 // they were read, whichever thread converted them. The turn is the number of
 // the piece to write next, or stopped once the last piece has been written or
 // the run has failed. A thread whose turn is near waits for it awake for a
-// moment before it sleeps: the turn usually comes within a write's time, and
-// waking a sleeping thread can take as long as the write itself.
+// moment before it sleeps (awake.hpp): the turn usually comes within a
+// write's time.
 #ifndef PELMORA_WRITETURN_HPP
 #define PELMORA_WRITETURN_HPP
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -17,9 +16,6 @@ namespace pelmora {
 
 class WriteTurn {
  public:
-  // How long a thread waits for its turn awake before it sleeps.
-  static constexpr std::chrono::microseconds AWAKE{200};
-
   // Waits until it is the turn of the piece with this number (true) or the
   // run has stopped (false).
   bool await(std::size_t number);
@@ -33,14 +29,17 @@ class WriteTurn {
  private:
   static constexpr std::size_t STOPPED = ~std::size_t{0};
   void set(std::size_t turn);
-  // Sleeps until the condition (on the turn) holds.
+  // Sleeps until the condition (on the turn) holds, counted in sleepers.
   template <class Condition>
-  void sleep(Condition condition);
+  void sleep(std::atomic<int>& sleepers, Condition condition);
 
   // Set without the mutex; a thread that sleeps looks at it under the mutex,
   // after it has counted itself among the sleepers.
   std::atomic<std::size_t> turn_{0};
-  std::atomic<int> sleepers_{0};
+  // Those asleep until a turn comes, and those asleep until the run stops
+  // (woken by the stop alone, not by every turn that passes).
+  std::atomic<int> turnSleepers_{0};
+  std::atomic<int> stopSleepers_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
 };
