@@ -1,5 +1,6 @@
 #include "pieceReader.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -13,6 +14,36 @@ std::size_t safeCut(const unsigned char* piece, std::size_t n) {
   std::size_t ground = n;  // just after the last byte that is no lead byte
   while (ground > 0 && isLead(piece[ground - 1])) --ground;
   return n - ((n - ground) & 1);
+}
+
+bool holdsNul(const unsigned char* p, std::size_t n) {
+#ifdef __MSVCRT__
+  // msvcrt's memchr, the C library of the Windows builds, looks at one byte
+  // at a time: a block took it 40 us, under the read lock. Here a word at a
+  // time, and a word's bytes all at once (a zero byte is the only one whose
+  // value less one sets its high bit where the byte's own is clear), over
+  // chunks without a branch inside, which the compiler may widen further.
+  using Word = std::uintptr_t;
+  constexpr Word ONES = ~Word{0} / 0xFF;
+  constexpr Word HIGHS = ONES << 7;
+  constexpr std::size_t CHUNK = 256;
+  std::size_t at = 0;
+  for (; at + CHUNK <= n; at += CHUNK) {
+    Word zeros = 0;
+    for (std::size_t k = 0; k < CHUNK; k += sizeof(Word)) {
+      Word word;
+      std::memcpy(&word, p + at + k, sizeof word);
+      zeros |= (word - ONES) & ~word;
+    }
+    if ((zeros & HIGHS) != 0) return true;
+  }
+  for (; at < n; ++at) {
+    if (p[at] == 0) return true;
+  }
+  return false;
+#else
+  return std::memchr(p, 0, n) != nullptr;
+#endif
 }
 
 bool Piece::allocateIn() {
@@ -44,7 +75,7 @@ bool PieceReader::next(Piece& piece) {
   piece.size = (1 - piece.begin) + got;
   // A short read is the end of the input (or a read error), and a NUL ends
   // it too: nothing after it is read.
-  piece.last = got < BLOCK || failed || std::memchr(piece.in.get() + 1, 0, got) != nullptr;
+  piece.last = got < BLOCK || failed || holdsNul(piece.in.get() + 1, got);
   ended_ = piece.last;
   if (!piece.last) {
     const std::size_t cut = safeCut(piece.in.get() + piece.begin, piece.size);

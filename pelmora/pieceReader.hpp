@@ -28,6 +28,9 @@ constexpr std::size_t BLOCK = std::size_t{1} << 17;
 // its trail.
 std::size_t safeCut(const unsigned char* piece, std::size_t n);
 
+// Whether n bytes from p hold a NUL, which ends the input.
+bool holdsNul(const unsigned char* p, std::size_t n);
+
 // One piece on its way: the bytes read (after room for a carried lead byte),
 // and what they convert to.
 struct Piece {

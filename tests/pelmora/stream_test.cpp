@@ -47,6 +47,33 @@ TEST(SafeCut, EndsInTheGroundState) {
   }
 }
 
+// A NUL anywhere, at any offset from a word's start, among the bytes that a
+// word-at-a-time test could take for one (0x80, 0x01 before or after it,
+// 0xFF); and none at all.
+TEST(HoldsNul, FindsTheNulWhereverItIs) {
+  const std::string fillers[] = {std::string(1, '\x80'), std::string(1, '\x01'), "\xff\x01",
+                                 "\x01\x80", "a"};
+  for (const std::string& filler : fillers) {
+    std::string text;
+    while (text.size() < 700) text += filler;
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+      for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{255},
+                                  std::size_t{256}, std::size_t{257}, std::size_t{600}}) {
+        std::string block = text.substr(0, offset + n);
+        const auto* p = reinterpret_cast<const unsigned char*>(block.data()) + offset;
+        EXPECT_FALSE(holdsNul(p, n)) << n << " bytes from " << offset;
+        for (std::size_t at = 0; at < n; ++at) {
+          const char was = block[offset + at];
+          block[offset + at] = '\0';
+          ASSERT_TRUE(holdsNul(p, n)) << "a NUL at " << at << " of " << n << " from " << offset;
+          ASSERT_FALSE(holdsNul(p, at)) << "a NUL just after " << at << " bytes";
+          block[offset + at] = was;
+        }
+      }
+    }
+  }
+}
+
 // A reader over a string, in reads of at most `most` bytes (a pipe gives
 // fewer than asked for), that fails at the read numbered failAt.
 PieceReader::Read readerOf(const std::string& text, std::size_t& at, int failAt = -1) {
