@@ -6,7 +6,10 @@
 #     fread/fwrite copy of pelmora's own output in 1 MiB blocks built with
 #     the same toolchain (targets: 32-bit at most 1.5x the copy, 64-bit at
 #     most 1.3x; on two cores at most 0.7x the time on one);
-#   - each kernel alone, one thread, in memory (pelmora_kernels.exe).
+#   - each kernel alone, one thread, in memory (pelmora_kernels.exe);
+#   - what a wait costs, a turn passed between two threads that sleep and
+#     between two that stay awake (wait_cost.exe), beside the same program
+#     built for Linux: wine's waits go through its server.
 # Times are medians of alternating runs, taken inside one wine process
 # (bench/windows_timer.cpp), so that wine's own start is not in them.
 #   bench/windows.sh [MiB] [rounds]     (default 128 and 7; run on demand, as root)
@@ -20,8 +23,11 @@ sh tools/prereqs.sh bc g++-mingw-w64-i686 g++-mingw-w64-x86-64 > /dev/null
 sh tools/wine-sid.sh setup > /dev/null
 for preset in mingw-i686 mingw-x86_64; do
   cmake --preset "$preset" > /dev/null
-  cmake --build --preset "$preset" --target pelmora pelmora_kernels copy_blocks windows_timer > /dev/null
+  cmake --build --preset "$preset" --target pelmora pelmora_kernels copy_blocks windows_timer \
+    wait_cost > /dev/null
 done
+cmake --preset release > /dev/null
+cmake --build --preset release --target wait_cost > /dev/null
 
 base=/tmp
 [ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
@@ -33,7 +39,9 @@ for preset in mingw-i686 mingw-x86_64; do
   cp "build/$preset/bench/pelmora_kernels.exe" "$work/kernels-$bits.exe"
   cp "build/$preset/bench/copy_blocks.exe" "$work/copy-$bits.exe"
   cp "build/$preset/bench/windows_timer.exe" "$work/timer-$bits.exe"
+  cp "build/$preset/bench/wait_cost.exe" "$work/wait-$bits.exe"
 done
+cp build/release/bench/wait_cost "$work/wait-linux"
 cp pelmora/conversionTable.bin "$work/"
 wine=$PWD/tools/wine-sid.sh
 cd "$work"
@@ -62,3 +70,11 @@ for bits in i686 x86_64; do
   echo "$bits:"
   sh "$wine" run "kernels-$bits.exe" conversionTable.bin in.txt 2>/dev/null | tr -d '\r'
 done
+echo
+echo "what a wait costs (a turn passed between two threads; medians):"
+for bits in i686 x86_64; do
+  echo "$bits, under wine:"
+  sh "$wine" run "wait-$bits.exe" 2>/dev/null | tr -d '\r'
+done
+echo "the same on Linux:"
+./wait-linux
