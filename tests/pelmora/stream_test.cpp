@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "awake.hpp"
+#include "awake.hpp"
 #include "fastConversion.hpp"
 #include "kernels/choice.hpp"
 #include "settingKanji.hpp"
@@ -203,6 +205,26 @@ TEST(WriteTurn, AStopReachesEveryWaitingThread) {
   EXPECT_FALSE(later[1]);
   EXPECT_FALSE(turn.await(1));
   turn.awaitStop();  // returns at once
+}
+
+// Threads that have waited past the awake wait sleep: one waiting for its
+// turn is woken when the turn comes, one waiting for the stop sleeps through
+// that turn and is woken by the stop.
+TEST(WriteTurn, SleepersAreWokenByTheirTurnAndByTheStop) {
+  WriteTurn turn;
+  bool came = false;
+  std::thread waiting([&] {
+    came = turn.await(1);
+    turn.pass(1, false);
+  });
+  std::thread stopWaiting([&] { turn.awaitStop(); });
+  std::this_thread::sleep_for(20 * AWAKE);  // both asleep by now
+  ASSERT_TRUE(turn.await(0));
+  turn.pass(0, true);
+  waiting.join();
+  stopWaiting.join();
+  EXPECT_TRUE(came);
+  EXPECT_TRUE(turn.stopped());
 }
 
 // What the stream sees: blocks of a text from memory, with a read error at
