@@ -121,7 +121,7 @@ struct Avx2 {
     __m256i entries[GROUPS];
     Bits lowBits = 0;   // the low bit of each entry's length
     Bits highBits = 0;  // the high bit
-    for (unsigned g = 0; g < GROUPS; ++g) {
+    for (std::size_t g = 0; g < GROUPS; ++g) {
       const unsigned char* q = p + 8 * g;
       const __m256i self =
           _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
@@ -148,7 +148,7 @@ struct Avx2 {
         _mm_or_si128(_mm_and_si128(_mm_srli_epi16(low, 4), nibble), _mm_andnot_si128(nibble, high));
     alignas(16) unsigned char keys[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(keys), _mm_unpacklo_epi8(even, odd));
-    for (unsigned g = 0; g < GROUPS; ++g) {
+    for (std::size_t g = 0; g < GROUPS; ++g) {
       const unsigned first = keys[2 * g];
       const unsigned second = keys[2 * g + 1];
       const __m256i order = _mm256_inserti128_si256(

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "awake.hpp"
-#include "awake.hpp"
 #include "fastConversion.hpp"
 #include "kernels/choice.hpp"
 #include "settingKanji.hpp"
