@@ -1,8 +1,9 @@
 // What the kernels share: the table step, the start and the end of a block,
 // and the walk over windows of 32 or 64 bytes that the vector kernels run
-// with their own masks, copies and window conversion. Included by each kernel's file and
-// compiled there with that file's instruction set; everything here has
-// internal linkage, so no kernel's code can stand in for another's.
+// with their own masks, copies and window conversion. Included by each
+// kernel's file and compiled there with that file's instruction set;
+// everything here has internal linkage, so no kernel's code can stand in for
+// another's.
 #ifndef PELMORA_KERNELS_WALK_HPP
 #define PELMORA_KERNELS_WALK_HPP
 
