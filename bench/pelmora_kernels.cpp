@@ -5,6 +5,7 @@
 // themselves against the plain path (fastTablesThreshold).
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,18 +22,25 @@ namespace {
 
 using namespace pelmora;
 
+// Each block is first copied into a buffer of its own, untimed, as pelmora
+// reads it: converted straight from the whole input, the kernels would wait
+// on memory that pelmora's blocks never wait on (a block just read is in the
+// cache), and the slowest waits would not be the same as pelmora's.
 template <class Convert>
 double seconds(const std::vector<unsigned char>& in, std::vector<unsigned char>& out,
                Convert convert) {
+  std::vector<unsigned char> block(BLOCK);
   double best = 1e9;
   for (int round = 0; round < 3; ++round) {
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::duration<double> took{0};
     ConversionState state;
     for (std::size_t at = 0; at < in.size(); at += BLOCK) {
       const std::size_t n = std::min(BLOCK, in.size() - at);
-      convert(state, in.data() + at, n, out.data());
+      std::memcpy(block.data(), in.data() + at, n);
+      const auto start = std::chrono::steady_clock::now();
+      convert(state, block.data(), n, out.data());
+      took += std::chrono::steady_clock::now() - start;
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     best = std::min(best, took.count());
   }
   return best;

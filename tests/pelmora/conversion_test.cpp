@@ -175,6 +175,10 @@ const std::vector<Case>& cases() {
       // The next window starts with the trail, and is plain ASCII after it.
       {"AsciiTrailAcrossAWindowEdge", std::string(63, 'a') + "\x83\x41" + std::string(150, 'c'),
        "\n", std::string(63, 'a') + "\xc3\xa9" + std::string(150, 'c')},
+      // The same inside a window, where the trail starts one of AVX-512's
+      // groups of sixteen.
+      {"AsciiTrailAcrossAGroupEdge", std::string(15, 'a') + "\x83\x41" + std::string(150, 'c'),
+       "\n", std::string(15, 'a') + "\xc3\xa9" + std::string(150, 'c')},
       {"PairAcrossAWindowEdge", std::string(63, 'a') + "\x88\x9f" + std::string(150, 'c'), "\n",
        std::string(63, 'a') + "\xe4\xba\x9c" + std::string(150, 'c')},
       {"LeadTakesAnAsciiTrailInLongText", std::string(70, 'a') + "\x88" + std::string(150, 'b'),
