@@ -20,6 +20,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Microseconds a pass takes when player(0) on this thread and player(1) on
+// another pass a turn back and forth, rounds times each.
+template <class Player>
+double perPass(int rounds, Player player) {
+  const auto start = Clock::now();
+  std::thread other(player, 1);
+  player(0);
+  other.join();
+  const std::chrono::duration<double, std::micro> took = Clock::now() - start;
+  return took.count() / (2.0 * rounds);
+}
+
 // Microseconds a pass takes when both threads sleep until their turn.
 double asleep(int rounds) {
   std::mutex mutex;
@@ -33,12 +45,7 @@ double asleep(int rounds) {
       changed.notify_one();
     }
   };
-  const auto start = Clock::now();
-  std::thread other(player, 1);
-  player(0);
-  other.join();
-  const std::chrono::duration<double, std::micro> took = Clock::now() - start;
-  return took.count() / (2.0 * rounds);
+  return perPass(rounds, player);
 }
 
 // Microseconds a pass takes when both threads wait awake.
@@ -50,12 +57,7 @@ double awake(int rounds) {
       turn.store(1 - me);
     }
   };
-  const auto start = Clock::now();
-  std::thread other(player, 1);
-  player(0);
-  other.join();
-  const std::chrono::duration<double, std::micro> took = Clock::now() - start;
-  return took.count() / (2.0 * rounds);
+  return perPass(rounds, player);
 }
 
 double median(std::vector<double> v) {
