@@ -15,15 +15,17 @@ namespace pelmora {
 constexpr std::chrono::microseconds AWAKE{200};
 
 // Looks at ready until it is true (true) or AWAKE has passed (false),
-// giving the processor away between looks.
+// giving the processor away between looks. Ready at the first look, it
+// costs that look alone.
 template <class Ready>
 bool waitAwake(Ready ready) {
+  if (ready()) return true;
   const auto giveUp = std::chrono::steady_clock::now() + AWAKE;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
+  while (std::chrono::steady_clock::now() <= giveUp) {
     std::this_thread::yield();
+    if (ready()) return true;
   }
-  return true;
+  return false;
 }
 
 }  // namespace pelmora

@@ -59,8 +59,8 @@ bool Piece::allocateOut() {
 bool PieceReader::next(Piece& piece) {
   // A lane that finds the other reading waits awake: the read ends soon, and
   // a lock that sleeps costs a system call on each side (awake.hpp).
-  std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
-  if (!lock.owns_lock() && !waitAwake([&lock] { return lock.try_lock(); })) lock.lock();
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  if (!waitAwake([&lock] { return lock.try_lock(); })) lock.lock();
   if (ended_) return false;
   piece.number = count_++;
   piece.begin = 1;
