@@ -91,7 +91,7 @@ TEST_P(KlepFaults, AFailingCallIsToldAndLeavesNoListCutShort) {
 
 TEST_P(KlepFaults, ASignalAtAnyCallLeavesTheListEmptyOrWhole) {
   const std::optional<std::string> old = GetParam().oldList;
-  for (const int signal : kit::test::endingSignals()) {
+  for (const int signal : kit::test::sweptSignals()) {
     sweep.check = [&](const kit::test::Struck& run) {
       const std::optional<std::string> now = list(run.dir);
       EXPECT_TRUE(!now || now->empty() || now == old || now == whole)
@@ -99,7 +99,7 @@ TEST_P(KlepFaults, ASignalAtAnyCallLeavesTheListEmptyOrWhole) {
       EXPECT_EQ(run.result.status, run.call.empty() ? 0 : 128 + signal);
     };
     // The first signal at every call; the others where the list is made.
-    if (signal == kit::test::endingSignals().front()) {
+    if (signal == kit::test::sweptSignals().front()) {
       kit::test::sweepKinds(sweep, signal);
     } else {
       kit::test::sweepKinds(sweep, signal, {"open", "read", "write", "close", "truncate"});

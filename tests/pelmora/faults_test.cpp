@@ -39,18 +39,19 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class PelmoraFaults : public ::testing::TestWithParam<Case> {
+// The sweep of one run, from a folder with the table, in.txt and, when
+// given, an old out.txt.
+class FaultSweep : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void prepare(const std::optional<std::string>& oldOutput) {
     if (std::string(KIT_FAULT_SHIM).empty()) GTEST_SKIP() << "no fault shim here";
     sweep.shim = KIT_FAULT_SHIM;
     sweep.program = KIT_PROGRAM;
     sweep.args = {"-CRLF", "in.txt", "out.txt"};
-    const Case& c = GetParam();
-    sweep.setUp = [c](const fs::path& dir) {
+    sweep.setUp = [oldOutput](const fs::path& dir) {
       fs::copy_file(PELMORA_TABLE, dir / "conversionTable.bin");
       writeFile(dir / "in.txt", input());
-      if (c.oldOutput) writeFile(dir / "out.txt", *c.oldOutput);
+      if (oldOutput) writeFile(dir / "out.txt", *oldOutput);
     };
     // The whole conversion, from a run without faults.
     const kit::test::TempDir clean;
@@ -72,6 +73,18 @@ class PelmoraFaults : public ::testing::TestWithParam<Case> {
   std::string whole;
 };
 
+// The sweeps that write out.txt, once with no old output and once over one.
+class PelmoraFaults : public FaultSweep, public ::testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override { prepare(GetParam().oldOutput); }
+};
+
+// The sweeps whose output is another name of the input: out.txt plays no part.
+class PelmoraOutputIsInputFaults : public FaultSweep {
+ protected:
+  void SetUp() override { prepare(std::nullopt); }
+};
+
 TEST_P(PelmoraFaults, AFailingCallIsToldAndLeavesNoHalfOutput) {
   const std::optional<std::string> old = GetParam().oldOutput;
   sweep.check = [&](const kit::test::Struck& run) {
@@ -91,7 +104,7 @@ TEST_P(PelmoraFaults, AFailingCallIsToldAndLeavesNoHalfOutput) {
 
 TEST_P(PelmoraFaults, ASignalAtAnyCallLeavesTheOutputGoneOrWhole) {
   const std::optional<std::string> old = GetParam().oldOutput;
-  for (const int signal : kit::test::endingSignals()) {
+  for (const int signal : kit::test::sweptSignals()) {
     sweep.check = [&](const kit::test::Struck& run) {
       EXPECT_EQ(readFile(run.dir / "in.txt"), input()) << "the input changed";
       const std::optional<std::string> out = output(run.dir);
@@ -113,7 +126,7 @@ TEST_P(PelmoraFaults, AFailedRunCleansUpWhateverFailsOrArrivesMeanwhile) {
   // a fault before the output was opened, as it was).
   const std::optional<std::string> old = GetParam().oldOutput;
   sweep.alsoFault = "write:2";
-  for (const int signal : std::vector<int>{0, kit::test::endingSignals().front()}) {
+  for (const int signal : std::vector<int>{0, kit::test::sweptSignals().front()}) {
     sweep.check = [&](const kit::test::Struck& run) {
       EXPECT_EQ(readFile(run.dir / "in.txt"), input()) << "the input changed";
       const std::optional<std::string> out = output(run.dir);
@@ -126,7 +139,7 @@ TEST_P(PelmoraFaults, AFailedRunCleansUpWhateverFailsOrArrivesMeanwhile) {
   }
 }
 
-TEST_P(PelmoraFaults, AnOutputThatIsTheInputIsRefusedWhateverFails) {
+TEST_F(PelmoraOutputIsInputFaults, RefusedWhateverFails) {
   // The output is the input under its own name, a symbolic link or a hard
   // link; each call that asks about them or opens them fails in turn. The
   // run is refused (or fails) every time, and the input stays as it was.

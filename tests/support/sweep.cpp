@@ -17,7 +17,7 @@ const std::vector<std::string>& faultKinds() {
   return kinds;
 }
 
-std::vector<int> endingSignals() {
+std::vector<int> sweptSignals() {
 #ifdef _WIN32
   return {};
 #else

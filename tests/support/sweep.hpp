@@ -20,7 +20,7 @@ const std::vector<std::string>& faultKinds();
 
 // Signals swept: one that a user sends (SIGTERM), one that a watchdog sends
 // (SIGABRT), one real-time signal. None on Windows, which has no shim.
-std::vector<int> endingSignals();
+std::vector<int> sweptSignals();
 
 struct Struck {
   std::string fault;  // the shim's KIT_FAULT: "write:3", "write:3:15", "write:2,unlink:1"

@@ -53,7 +53,7 @@ TEST_F(VuskFaults, AFailingCallIsToldNeverReportedAsSuccess) {
 }
 
 TEST_F(VuskFaults, ASignalAtAnyCallEndsTheRunWithItsStatus) {
-  for (const int signal : kit::test::endingSignals()) {
+  for (const int signal : kit::test::sweptSignals()) {
     sweep.check = [&](const kit::test::Struck& run) {
       EXPECT_EQ(run.result.status, run.call.empty() ? 0 : 128 + signal);
     };
