@@ -5,7 +5,9 @@
 #     processor before it starts), against copy_blocks.exe, a plain
 #     fread/fwrite copy of pelmora's own output in 1 MiB blocks built with
 #     the same toolchain (targets: 32-bit at most 1.5x the copy, 64-bit at
-#     most 1.3x; on two cores at most 0.7x the time on one);
+#     most 1.3x; on two cores at most 0.7x the time on one), and a run on
+#     1,000 bytes: what starting a process costs under wine, which no thread
+#     shares (the last column leaves it out of both times);
 #   - each kernel alone, one thread, in memory (pelmora_kernels.exe);
 #   - what a wait costs, a turn passed between two threads that sleep and
 #     between two that stay awake (wait_cost.exe), beside the same program
@@ -48,22 +50,27 @@ cd "$work"
 lines mixed $((16 << 20)) > unit.txt
 : > in.txt
 while [ "$(stat -c %s in.txt)" -lt $((mib << 20)) ]; do cat unit.txt >> in.txt; done
+head -c 1000 in.txt > small.txt
 rm unit.txt
 
-printf '\n%-8s %9s %9s %9s | %8s %8s\n' build 'pelmora' '1 core' 'copy' 'x copy' '2c/1c'
+printf '\n%-8s %9s %9s %9s %9s | %8s %8s %9s\n' build 'pelmora' '1 core' 'copy' 'start' 'x copy' \
+  '2c/1c' 'past start'
 for bits in i686 x86_64; do
   # The output once, for the copy to copy.
   sh "$wine" run "pelmora-$bits.exe" -LF in.txt out.txt > /dev/null 2>&1
   times=$(sh "$wine" run "timer-$bits.exe" "$rounds" "pelmora-$bits.exe -LF in.txt out.txt" \
-    "@1 pelmora-$bits.exe -LF in.txt out.txt" "copy-$bits.exe out.txt copy.txt" 2>/dev/null | tr -d '\r')
-  read -r tp tone tcopy <<< "$(echo $times)"
+    "@1 pelmora-$bits.exe -LF in.txt out.txt" "copy-$bits.exe out.txt copy.txt" \
+    "pelmora-$bits.exe -LF small.txt small-out.txt" 2>/dev/null | tr -d '\r')
+  read -r tp tone tcopy tstart <<< "$(echo $times)"
   cmp -s out.txt copy.txt || echo "  $bits: the copy differs from pelmora's output"
-  printf '%-8s %7s ms %7s ms %7s ms | %7sx %7sx\n' "$bits" "$tp" "$tone" "$tcopy" \
-    "$(ratio "$tp" "$tcopy")" "$(ratio "$tp" "$tone")"
+  printf '%-8s %6s ms %6s ms %6s ms %6s ms | %7sx %7sx %8sx\n' "$bits" "$tp" "$tone" "$tcopy" \
+    "$tstart" "$(ratio "$tp" "$tcopy")" "$(ratio "$tp" "$tone")" \
+    "$(ratio "$(echo "$tp - $tstart" | bc -l)" "$(echo "$tone - $tstart" | bc -l)")"
 done
 echo
 echo "$mib MiB of mixed text, medians of $rounds alternating runs inside wine"
 echo "targets: x copy <= 1.5 (i686), 1.3 (x86_64); 2c/1c <= 0.7"
+echo "start: pelmora on 1,000 bytes; past start: 2c/1c with the start taken from both"
 echo
 echo "each kernel alone, one thread, in memory (MB/s of input):"
 for bits in i686 x86_64; do

@@ -10,19 +10,11 @@ std::vector<FastKernel> runnableKernels() {
   // Slowest first, as bench/pelmora.sh and bench/windows.sh measure them in
   // this build.
   static const Candidate CANDIDATES[] = {
-    {{"portable", convertPortable}, portableRuns},
+      {{"portable", convertPortable}, portableRuns},
 #ifdef PELMORA_X86_KERNELS
-    {{"sse2", convertSse2}, sse2Runs},
-#if defined(__i386__) || defined(_M_IX86)
-    // With eight vector registers AVX-512's kernel spills what it keeps
-    // live and runs at about 0.8x AVX2's; with sixteen or more it is the
-    // fastest.
-    {{"avx512", convertAvx512, true}, avx512Runs},
-    {{"avx2", convertAvx2}, avx2Runs},
-#else
-    {{"avx2", convertAvx2}, avx2Runs},
-    {{"avx512", convertAvx512, true}, avx512Runs},
-#endif
+      {{"sse2", convertSse2}, sse2Runs},
+      {{"avx2", convertAvx2}, avx2Runs},
+      {{"avx512", convertAvx512, true}, avx512Runs},
 #endif
   };
   std::vector<FastKernel> kernels;

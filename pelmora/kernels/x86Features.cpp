@@ -38,6 +38,7 @@ X86Features read() {
   f.avx2 = avx && ymm && bit(ebx, 5);
   f.avx512f = zmm && bit(ebx, 16);
   f.avx512bw = zmm && bit(ebx, 30);
+  f.avx512vl = zmm && bit(ebx, 31);
   f.avx512vbmi = zmm && bit(ecx, 1);
   f.avx512vbmi2 = zmm && bit(ecx, 6);
   return f;

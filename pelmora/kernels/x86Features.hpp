@@ -16,6 +16,7 @@ struct X86Features {
   bool avx2 = false;
   bool avx512f = false;
   bool avx512bw = false;
+  bool avx512vl = false;
   bool avx512vbmi = false;
   bool avx512vbmi2 = false;
 };

@@ -299,6 +299,7 @@ TEST(KernelChoice, FeaturesAsTheCompilerReadsThem) {
   EXPECT_EQ(has.avx512bw, __builtin_cpu_supports("avx512bw") != 0);
   EXPECT_EQ(has.avx512vbmi, __builtin_cpu_supports("avx512vbmi") != 0);
   EXPECT_EQ(has.avx512vbmi2, __builtin_cpu_supports("avx512vbmi2") != 0);
+  EXPECT_EQ(has.avx512vl, __builtin_cpu_supports("avx512vl") != 0);
 }
 #endif
 
