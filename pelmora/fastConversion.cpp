@@ -22,6 +22,8 @@ FastTables::Entry entryOf(const char* value, unsigned char flags) {
 
 constexpr FastTables::Entry END_ENTRY = {{0, 0, 0}, FastTables::END};
 
+constexpr unsigned char NOTE = FastTables::NOTE;
+
 }  // namespace
 
 void buildFastTables(FastTables& tables, const char* lineEnd, bool withByLead) {
@@ -33,15 +35,16 @@ void buildFastTables(FastTables& tables, const char* lineEnd, bool withByLead) {
     if (byte == 0) {
       entry = END_ENTRY;
     } else if (byte == '\n') {
-      entry = entryOf(lineEnd, 0);
+      entry = entryOf(lineEnd, FastTables::LINE);
     } else if (byte == '\r') {
-      entry = entryOf("", 0);
+      entry = entryOf("", NOTE);  // the byte after it decides (below)
     } else if (isLead(byte)) {
       entry = {{0, 0, 0}, FastTables::LEAD};
     } else if (isKana(byte)) {
-      entry = entryOf(kana[byte - FIRST_KANA], 0);
+      entry = entryOf(kana[byte - FIRST_KANA], kanaSet(byte) ? 0 : NOTE);
     } else {
-      entry = {{byte, 0, 0}, 1};
+      const bool copiedRaw = byte == 0x80 || byte >= 0xFD;
+      entry = {{byte, 0, 0}, static_cast<unsigned char>(copiedRaw ? 1 | NOTE : 1)};
     }
   }
   for (unsigned index = 0; index < 65536; ++index) {
@@ -50,10 +53,15 @@ void buildFastTables(FastTables& tables, const char* lineEnd, bool withByLead) {
     FastTables::Entry& entry = tables.step[index];
     if (!isLead(first)) {
       entry = tables.single[first];
+      // A CR before an LF belongs to a line end; any other is looked at.
+      if (first == '\r' && second == '\n') entry.meta &= static_cast<unsigned char>(~NOTE);
     } else if (second == 0) {
       entry = END_ENTRY;  // a NUL ends the input, also as a trail
     } else {
-      entry = entryOf(unionKanji(first, second), FastTables::PAIR);
+      // A trail that is a line end swallows it.
+      const bool note = second == '\n' || second == '\r' || !kanjiSet(first, second);
+      entry = entryOf(unionKanji(first, second),
+                      static_cast<unsigned char>(note ? FastTables::PAIR | NOTE : FastTables::PAIR));
     }
   }
   if (!withByLead) return;

@@ -14,6 +14,12 @@ struct FastTables {
   };
   static constexpr unsigned char LENGTH = 0x03;  // meta: output bytes, 0..3
   static constexpr unsigned char PAIR = 0x04;    // meta: two input bytes taken
+  // meta: a step that the conversion report must look at (reportScan.hpp):
+  // a character the table lacks, a lead byte whose trail is a CR or an LF,
+  // a byte that is copied although it is no character (0x80, 0xFD..0xFF),
+  // a CR that no LF follows. Never set on a step of clean text.
+  static constexpr unsigned char NOTE = 0x08;
+  static constexpr unsigned char LINE = 0x10;  // meta: an LF of the input
   static constexpr unsigned char LEAD = 0x40;    // meta (single): a lead byte
   static constexpr unsigned char END = 0x80;     // meta: a NUL, the input ends
 

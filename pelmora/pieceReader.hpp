@@ -42,6 +42,10 @@ struct Piece {
   std::size_t outSize = 0;
   bool last = false;   // nothing is read after this piece
   bool ended = false;  // its conversion met a NUL
+  // What its conversion saw for the report (ConversionState): something to
+  // look at closely (a NUL, and a lead byte left waiting, too), and its LFs.
+  bool noted = false;
+  std::size_t lineFeeds = 0;
 
   // The buffers, each false when it cannot be allocated.
   bool allocateIn();

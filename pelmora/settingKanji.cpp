@@ -15,6 +15,17 @@ namespace {
 // Nothing has been stored in the two-byte table since it was allocated: it
 // is still all zero, as a new one would be.
 bool untouched = false;
+
+// Which codes of the two-byte table, and which katakana bytes, a line set:
+// a bit each. Kept beside the values, which cannot tell an empty value that
+// a line set from one that none did.
+constexpr std::size_t CODE_COUNT = LAST_CODE - FIRST_CODE + 1;
+std::uint8_t kanjiMarks[(CODE_COUNT + 7) / 8] = {};
+std::uint64_t kanaMarks = 0;
+
+void markKanji(unsigned entry) {
+  kanjiMarks[entry / 8] = static_cast<std::uint8_t>(kanjiMarks[entry / 8] | 1u << (entry % 8));
+}
 }  // namespace
 
 const char* unionKanji(unsigned char lead, unsigned char trail) {
@@ -25,7 +36,19 @@ const char* unionKanji(unsigned char lead, unsigned char trail) {
   return unionKanjiTable + (code - FIRST_CODE) * ENTRY_SIZE;
 }
 
+bool kanjiSet(unsigned char lead, unsigned char trail) {
+  const unsigned code = lead * 256u + trail;
+  if (unionKanjiTable == nullptr || code < FIRST_CODE || code > LAST_CODE) return false;
+  const unsigned entry = code - FIRST_CODE;
+  return (kanjiMarks[entry / 8] >> (entry % 8) & 1) != 0;
+}
+
+bool kanaSet(unsigned char katakana) {
+  return isKana(katakana) && (kanaMarks >> (katakana - FIRST_KANA) & 1) != 0;
+}
+
 void settingKana(int katakana, char b0, char b1, char b2) {
+  kanaMarks |= std::uint64_t{1} << (katakana - static_cast<int>(FIRST_KANA));
   char* entry = kana[katakana - static_cast<int>(FIRST_KANA)];
   entry[0] = b0;
   entry[1] = b1;
@@ -40,6 +63,7 @@ void settingKanjiBytes(unsigned char lead, unsigned char trail, char b0, char b1
   }
   char* entry = unionKanjiTable + (found - unionKanjiTable);
   untouched = false;
+  markKanji(static_cast<unsigned>(found - unionKanjiTable) / ENTRY_SIZE);
   entry[0] = b0;
   entry[1] = b1;
   entry[2] = b2;
@@ -53,6 +77,7 @@ bool allocateTable() {
     return true;
   }
   releaseTable();
+  std::memset(kanjiMarks, 0, sizeof kanjiMarks);
   unionKanjiTable = static_cast<char*>(std::calloc(TABLE_SIZE, 1));
   untouched = unionKanjiTable != nullptr;
   return untouched;
@@ -63,7 +88,10 @@ void releaseTable() {
   unionKanjiTable = nullptr;
 }
 
-void clearKana() { std::memset(kana, 0, sizeof kana); }
+void clearKana() {
+  std::memset(kana, 0, sizeof kana);
+  kanaMarks = 0;
+}
 
 void storeTableLine(const unsigned char* line, std::size_t length) {
   // Offsets past the end of the line read as NUL.
@@ -115,6 +143,7 @@ const unsigned char* storeCommonLines(const unsigned char* p, const unsigned cha
       std::memcpy(&bytes, p + 3, 4);  // the three value bytes and the CR
       bytes &= value;
       std::memcpy(table + entry * ENTRY_SIZE, &bytes, 4);
+      markKanji(entry);
     }
     p += 8;
   }

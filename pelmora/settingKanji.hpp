@@ -41,20 +41,27 @@ extern const char* const POINTER_TO_EMPTY;
 // table (and while no table is allocated).
 const char* unionKanji(unsigned char lead, unsigned char trail);
 
+// Whether a table line set the code (false outside the table and while no
+// table is allocated) or the half-width katakana byte: an empty value that
+// a line set is a deletion its owner meant, an empty value that no line set
+// is a character the table lacks.
+bool kanjiSet(unsigned char lead, unsigned char trail);
+bool kanaSet(unsigned char katakana);
+
 // Stores three value bytes and a NUL. settingKana wants a byte in
 // FIRST_KANA..LAST_KANA; settingKanjiBytes ignores codes outside the table.
 void settingKana(int katakana, char b0, char b1, char b2);
 void settingKanjiBytes(unsigned char lead, unsigned char trail, char b0, char b1, char b2);
 
-// Releases any earlier two-byte table and allocates a zero-filled one; an
-// earlier table that nothing has been stored in since its allocation is
-// kept instead, as it is one. Returns false when the allocation fails (no
+// Releases any earlier two-byte table and allocates a zero-filled one, with
+// no code set; an earlier table that nothing has been stored in since its
+// allocation is kept instead, as it is one. Returns false when the allocation fails (no
 // table is left then). Code that writes into the table other than through
 // settingKanjiBytes must leave it all zero.
 bool allocateTable();
 // Frees the two-byte table; safe to call when there is none.
 void releaseTable();
-// Empties every kana entry (a fresh start, as at program start).
+// Empties every kana entry, none set (a fresh start, as at program start).
 void clearKana();
 
 // Feeds table-file bytes to the tables. The file is text: a CR right before

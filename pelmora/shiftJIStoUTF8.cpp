@@ -18,27 +18,36 @@ unsigned char* append(unsigned char* out, const char* value) {
 
 unsigned char* convertReference(ConversionState& state, const unsigned char* in, std::size_t n,
                                 unsigned char* out, const char* lineEnd) {
+  bool noted = false;
   for (std::size_t i = 0; i < n && !state.ended; ++i) {
     const unsigned char c = in[i];
     if (c == 0) {
       state.ended = true;
       state.leadPending = false;  // a lead byte right before the end is dropped
+      noted = true;
     } else if (state.leadPending) {
       out = append(out, unionKanji(state.lead, c));
       state.leadPending = false;
+      noted = noted || c == '\n' || c == '\r' || !kanjiSet(state.lead, c);
+      state.lineFeeds += c == '\n' ? 1 : 0;
     } else if (c == '\n') {
       out = append(out, lineEnd);
+      ++state.lineFeeds;
     } else if (c == '\r') {
-      // dropped
+      // dropped; one that no LF follows is noted (the block's last, always)
+      noted = noted || i + 1 == n || in[i + 1] != '\n';
     } else if (isLead(c)) {
       state.leadPending = true;
       state.lead = c;
     } else if (isKana(c)) {
       out = append(out, kana[c - FIRST_KANA]);
+      noted = noted || !kanaSet(c);
     } else {
       *out++ = c;
+      noted = noted || c == 0x80 || c >= 0xFD;
     }
   }
+  state.noted = state.noted || noted;
   return out;
 }
 

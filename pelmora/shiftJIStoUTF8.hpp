@@ -16,6 +16,14 @@ struct ConversionState {
   bool leadPending = false;
   unsigned char lead = 0;
   bool ended = false;  // a NUL byte was met: the input ends there
+  // What the conversion saw for its report (reportScan.hpp), added up over
+  // the blocks: noted, when something may need telling (a character the
+  // table lacks, a byte copied although it is no character, a lead byte
+  // that took a line end, a CR that no LF follows), so that only such
+  // blocks are looked at closely; and the LFs of the input, exact wherever
+  // nothing was noted.
+  bool noted = false;
+  std::size_t lineFeeds = 0;
 };
 
 // The most bytes that n input bytes can turn into, plus the one byte of slack

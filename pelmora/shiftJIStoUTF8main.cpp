@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "commandLine.hpp"
 #include "conversionTable.hpp"
 #include "fastConversion.hpp"
+#include "inputReport.hpp"
 #include "kernels/choice.hpp"
 #include "output.hpp"
 #include "processors.hpp"
@@ -88,6 +90,13 @@ int convert(const Invocation& run) {
   if (!stream.readFirst()) {
     return fail(run.input);
   }
+  // An input that starts with a byte-order mark is UTF-8 or UTF-16 already.
+  unsigned char first[3];
+  const std::string refused = refusalAtStart(run.input, first, stream.firstBytes(first, 3));
+  if (!refused.empty()) {
+    std::fputs(refused.c_str(), stderr);
+    return 1;
+  }
   // The fast tables pay for themselves only on an input large enough: a
   // smaller one converts straight from the loaded table.
   std::unique_ptr<FastTables> tables;
@@ -112,8 +121,12 @@ int convert(const Invocation& run) {
     out.abandon();
     return fail(run.output);
   }
+  InputReport report;
   const StreamConversion::Outcome outcome = stream.run(
-      how, [&out](const unsigned char* data, std::size_t size) { return out.write(data, size); });
+      how, [&out](const unsigned char* data, std::size_t size) { return out.write(data, size); },
+      [&report](const unsigned char* data, std::size_t size, bool noted, std::size_t lineFeeds) {
+        report.take(data, size, noted, lineFeeds);
+      });
   if (outcome == StreamConversion::Outcome::WRITE_FAILED) {
     // The run ends here, whatever the other thread does: it may be blocked
     // in a read that does not return (a pipe whose writer pauses), and no
@@ -122,13 +135,30 @@ int convert(const Invocation& run) {
     fail(run.output);
     std::_Exit(1);
   }
-  if (outcome == StreamConversion::Outcome::READ_FAILED) {
+  // A NUL ended the conversion: the rest must be NUL bytes too, padding.
+  bool readFailed = outcome == StreamConversion::Outcome::READ_FAILED;
+  while (!readFailed && report.wantsRest()) {
+    unsigned char rest[1 << 14];
+    const std::size_t got = std::fread(rest, 1, sizeof rest, input);
+    readFailed = std::ferror(input) != 0;
+    if (got == 0) break;
+    report.take(rest, got, true, 0);
+  }
+  if (readFailed) {
     out.abandon();
     return fail(run.input);
+  }
+  report.finish();
+  const std::string refusal = report.refusal(run.input);
+  if (!refusal.empty()) {
+    out.abandon();
+    std::fputs(refusal.c_str(), stderr);
+    return 1;
   }
   if (!out.keep()) {
     return fail(run.output);
   }
+  std::fputs(report.losses(run.input).c_str(), stderr);
   releaseTable();
   return 0;
 }

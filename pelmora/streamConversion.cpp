@@ -1,5 +1,6 @@
 #include "streamConversion.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <system_error>
@@ -16,6 +17,7 @@ struct StreamConversion::Lanes {
   PieceReader reader;
   WriteTurn turn;
   Writer write;
+  Watcher watch;
   unsigned threadCount;
   std::vector<Piece> pieces;  // one per lane; the first holds the first block
   Shortage shortage = Shortage::NONE;
@@ -45,6 +47,8 @@ struct StreamConversion::Lanes {
             : convertReference(state, in, piece.size, piece.out.get(), how.lineEnd);
     piece.outSize = static_cast<std::size_t>(end - piece.out.get());
     piece.ended = state.ended;
+    piece.noted = state.noted || state.ended || state.leadPending;
+    piece.lineFeeds = state.lineFeeds;
   }
 
   // Writes the piece in its turn; false when the run stops instead, or with
@@ -54,6 +58,9 @@ struct StreamConversion::Lanes {
     // Only the piece whose turn it is writes, so the write needs no lock.
     const bool wrote = write(piece.out.get(), piece.outSize);
     if (!wrote) writeFailed.store(true, std::memory_order_relaxed);
+    if (wrote && watch) {
+      watch(piece.in.get() + piece.begin, piece.size, piece.noted, piece.lineFeeds);
+    }
     // A NUL is only ever in the last piece read: nothing is read after it.
     const bool goOn = wrote && !piece.ended && !piece.last;
     turn.pass(piece.number, goOn);
@@ -110,10 +117,19 @@ bool StreamConversion::smallerThan(std::size_t n) const {
   return first.last && first.size < n;
 }
 
-StreamConversion::Outcome StreamConversion::run(const PieceConversion& how, Writer write) {
+std::size_t StreamConversion::firstBytes(unsigned char* into, std::size_t n) const {
+  const Piece& first = lanes_->pieces[0];
+  const std::size_t size = first.size < n ? first.size : n;
+  std::copy_n(first.in.get() + first.begin, size, into);
+  return size;
+}
+
+StreamConversion::Outcome StreamConversion::run(const PieceConversion& how, Writer write,
+                                                Watcher watch) {
   Lanes& l = *lanes_;
   l.how = how;
   l.write = std::move(write);
+  l.watch = std::move(watch);
   // An input of one block stays on this thread; so does a larger one when
   // one thread is asked for or no other can start. Otherwise this thread
   // only waits for the lanes, so that it is never the one held in a read

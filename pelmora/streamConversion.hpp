@@ -32,6 +32,10 @@ class StreamConversion {
   using Reader = PieceReader::Read;
   // Writes all of data; false when that fails.
   using Writer = std::function<bool(const unsigned char* data, std::size_t size)>;
+  // Sees each piece's input in input order, after its output was written,
+  // with what its conversion noted and its LFs (InputReport::take).
+  using Watcher = std::function<void(const unsigned char* in, std::size_t size, bool noted,
+                                     std::size_t lineFeeds)>;
   enum class Outcome { DONE, READ_FAILED, WRITE_FAILED };
   // What could not be allocated: the first piece's input or output block.
   enum class Shortage { NONE, INPUT_BLOCK, OUTPUT_BLOCK };
@@ -52,13 +56,16 @@ class StreamConversion {
   // After readFirst: the whole input was in the first block, and it is
   // smaller than n bytes.
   bool smallerThan(std::size_t n) const;
+  // After readFirst: the first piece's bytes, up to its first n (fewer when
+  // the input is shorter).
+  std::size_t firstBytes(unsigned char* into, std::size_t n) const;
   // Converts the input through its end (or its first NUL) and writes it. A
   // read error ends the input, and is reported after what was read before it
   // has been written. A write error ends the run at once: run() returns
   // without waiting for a thread that is blocked in a read (a pipe whose
   // writer pauses may hold it for ever), so a caller that must not wait ends
   // the process rather than destroy this object.
-  Outcome run(const PieceConversion& how, Writer write);
+  Outcome run(const PieceConversion& how, Writer write, Watcher watch = nullptr);
 
  private:
   struct Lanes;

@@ -117,10 +117,11 @@ struct Avx2 {
   // shuffle chosen by their lengths.
   static unsigned char* window(const FastTables& tables, const unsigned char* p,
                                const steps::Masks<Bits>& /*masks*/, Bits /*leads*/, Bits trails,
-                               unsigned char* out) {
+                               unsigned char* out, bool& noted) {
     __m256i entries[GROUPS];
     Bits lowBits = 0;   // the low bit of each entry's length
     Bits highBits = 0;  // the high bit
+    Bits noteBits = 0;  // FastTables::NOTE
     for (std::size_t g = 0; g < GROUPS; ++g) {
       const unsigned char* q = p + 8 * g;
       const __m256i self =
@@ -135,9 +136,14 @@ struct Avx2 {
       highBits |= Bits{static_cast<unsigned char>(
                       _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(entries[g], 6))))}
                   << (8 * g);
+      static_assert(FastTables::NOTE == 0x08, "meta's bit 3, the entry's 27th");
+      noteBits |= Bits{static_cast<unsigned char>(
+                      _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(entries[g], 4))))}
+                  << (8 * g);
     }
     lowBits &= ~trails;
     highBits &= ~trails;
+    noted = noted || (noteBits & ~trails) != 0;
     // Each lane's key: its four low bits, then its four high bits.
     const __m128i low = load(lowBits);
     const __m128i high = load(highBits);

@@ -34,7 +34,8 @@ __mmask32 leadClass(__m256i v) {
 }
 
 // Converts the sixteen positions from at, whose leads and trails are given a
-// bit each (a trail is skipped), and returns the new end of the output.
+// bit each (a trail is skipped), and returns the new end of the output; the
+// entries are OR'ed into seen (a trail's is zero).
 #if defined(__i386__) || defined(_M_IX86)
 // In 32-bit code a 64-bit mask never reaches a general register: the
 // compiler moves it through memory in halves and loads it back whole, which
@@ -43,7 +44,7 @@ __mmask32 leadClass(__m256i v) {
 // are the zero-masked forms with every lane set: the plain ones start from
 // an undefined value, which this compiler's 32-bit headers warn of.)
 inline unsigned char* sixteen(const FastTables& tables, const unsigned char* at, __mmask16 leads,
-                              __mmask16 trails, unsigned char* out) {
+                              __mmask16 trails, unsigned char* out, __m512i& seen) {
   constexpr __mmask16 ALL = 0xFFFF;
   const __m512i self =
       _mm512_maskz_cvtepu8_epi32(ALL, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
@@ -53,6 +54,7 @@ inline unsigned char* sixteen(const FastTables& tables, const unsigned char* at,
       _mm512_mask_or_epi32(self, leads, _mm512_maskz_slli_epi32(ALL, self, 8), next);
   const __m512i entries = _mm512_mask_i32gather_epi32(
       _mm512_setzero_si512(), static_cast<__mmask16>(~trails), index, tables.byLead, 4);
+  seen = _mm512_maskz_or_epi32(ALL, seen, entries);
   const __m256i metaBytes = _mm256_set_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303,
                                              0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
   const __m256i places = _mm256_set1_epi32(0x03020100);
@@ -69,7 +71,7 @@ inline unsigned char* sixteen(const FastTables& tables, const unsigned char* at,
 }
 #else
 inline unsigned char* sixteen(const FastTables& tables, const unsigned char* at, __mmask16 leads,
-                              __mmask16 trails, unsigned char* out) {
+                              __mmask16 trails, unsigned char* out, __m512i& seen) {
   // The index into the table by lead: the byte at each position high and
   // the one after it low, shifted down to the byte alone where the byte is
   // no lead.
@@ -88,6 +90,7 @@ inline unsigned char* sixteen(const FastTables& tables, const unsigned char* at,
   const __m512i index = _mm512_mask_srli_epi32(pairs, static_cast<__mmask16>(~leads), pairs, 8);
   const __m512i entries = _mm512_mask_i32gather_epi32(
       _mm512_setzero_si512(), static_cast<__mmask16>(~trails), index, tables.byLead, 4);
+  seen = _mm512_or_si512(seen, entries);
   const __m512i lengths = _mm512_and_si512(_mm512_shuffle_epi8(entries, metaBytes),
                                            _mm512_set1_epi8(FastTables::LENGTH));
   const __mmask64 keep = _mm512_cmpgt_epu8_mask(lengths, places);
@@ -141,11 +144,14 @@ struct Avx512 {
   }
   static unsigned char* window(const FastTables& tables, const unsigned char* p,
                                const steps::Masks<Bits>& /*masks*/, Bits leads, Bits trails,
-                               unsigned char* out) {
+                               unsigned char* out, bool& noted) {
+    __m512i seen = _mm512_setzero_si512();
     for (unsigned g = 0; g < W; g += 16) {
       out = sixteen(tables, p + g, static_cast<__mmask16>(leads >> g),
-                    static_cast<__mmask16>(trails >> g), out);
+                    static_cast<__mmask16>(trails >> g), out, seen);
     }
+    const __m512i note = _mm512_set1_epi32(static_cast<int>(unsigned{FastTables::NOTE} << 24));
+    noted = noted || _mm512_test_epi32_mask(seen, note) != 0;
     return out;
   }
 };

@@ -34,6 +34,7 @@ unsigned char* convertPortable(const FastTables& tables, ConversionState& state,
       state.ended = true;
       return out;
     }
+    steps::tell(state, entry);
     out = steps::put(out, entry);
     p += steps::advanceOf(entry);
   }

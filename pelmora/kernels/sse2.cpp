@@ -40,7 +40,8 @@ __m128i leadClass(__m128i v) {
 template <class Ops>
 unsigned char* walkEvents(const FastTables& tables, const unsigned char* p,
                           const steps::Masks<Bits>& masks, Bits leads, Bits trails,
-                          unsigned char* out) {
+                          unsigned char* out, bool& noted) {
+  unsigned metas = 0;  // the steps' meta bytes, together
   Bits events = (leads | masks.high | steps::lineEventsOf(tables, masks)) & ~trails;
   // The window's bytes before this are converted: a first byte that is the
   // trail of the window before is.
@@ -59,19 +60,23 @@ unsigned char* walkEvents(const FastTables& tables, const unsigned char* p,
       const steps::Entry& e1 = steps::stepAt(tables, p + at + 2);
       const steps::Entry& e2 = steps::stepAt(tables, p + at + 4);
       const steps::Entry& e3 = steps::stepAt(tables, p + at + 6);
+      metas |= e0.meta | e1.meta | e2.meta | e3.meta;
       out = steps::put(steps::put(steps::put(steps::put(out, e0), e1), e2), e3);
       done = at + 8;
       events = done < W ? events & (~Bits{0} << done) : 0;
       continue;
     }
     events &= events - 1;
-    out = steps::put(out, steps::stepAt(tables, p + at));
+    const steps::Entry& entry = steps::stepAt(tables, p + at);
+    metas |= entry.meta;
+    out = steps::put(out, entry);
     done = at + ((leads >> at & 1) != 0 ? 2 : 1);
   }
   if (done < W) {
     Ops::copyRun(out, p + done, W - done);
     out += W - done;
   }
+  noted = noted || (metas & FastTables::NOTE) != 0;
   return out;
 }
 
@@ -115,8 +120,8 @@ struct Sse2 {
   }
   static unsigned char* window(const FastTables& tables, const unsigned char* p,
                                const steps::Masks<Bits>& masks, Bits leads, Bits trails,
-                               unsigned char* out) {
-    return walkEvents<Sse2>(tables, p, masks, leads, trails, out);
+                               unsigned char* out, bool& noted) {
+    return walkEvents<Sse2>(tables, p, masks, leads, trails, out, noted);
   }
 };
 

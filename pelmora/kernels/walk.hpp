@@ -36,6 +36,32 @@ static inline unsigned advanceOf(const Entry& entry) {
   return (entry.meta & FastTables::PAIR) != 0 ? 2u : 1u;
 }
 
+// What a step tells the report: whether it is noted, and its LF.
+static inline void tell(ConversionState& state, const Entry& entry) {
+  state.noted = state.noted || (entry.meta & FastTables::NOTE) != 0;
+  state.lineFeeds += (entry.meta & FastTables::LINE) != 0 ? 1 : 0;
+}
+
+// The set bits of a window's mask.
+static inline unsigned bitCount(std::uint32_t bits) {
+#ifdef __POPCNT__
+  return static_cast<unsigned>(__builtin_popcount(bits));
+#else
+  // Without the instruction the compiler calls a library function.
+  bits -= bits >> 1 & 0x55555555u;
+  bits = (bits & 0x33333333u) + (bits >> 2 & 0x33333333u);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0Fu;
+  return (bits * 0x01010101u) >> 24;
+#endif
+}
+static inline unsigned bitCount(std::uint64_t bits) {
+#ifdef __POPCNT__
+  return static_cast<unsigned>(__builtin_popcountll(bits));
+#else
+  return bitCount(static_cast<std::uint32_t>(bits)) + bitCount(static_cast<std::uint32_t>(bits >> 32));
+#endif
+}
+
 // A lead byte left pending by the previous block takes the first byte here.
 // Returns false when the input has ended (a NUL, now or before).
 static inline bool startBlock(const FastTables& tables, ConversionState& state,
@@ -50,6 +76,7 @@ static inline bool startBlock(const FastTables& tables, ConversionState& state,
       state.ended = true;
       return false;
     }
+    tell(state, entry);
     out = put(out, entry);
   }
   return true;
@@ -70,6 +97,7 @@ static inline unsigned char* finishBlock(const FastTables& tables, ConversionSta
       state.lead = *p;
       return out;
     }
+    tell(state, entry);
     out = put(out, entry);
     p += advanceOf(entry);
   }
@@ -135,17 +163,20 @@ static inline unsigned lowestBit(std::uint64_t bits) {
 //     Bits crs): the window without its CRs, or nullptr when the kernel has
 //     no such shortcut;
 //   static unsigned char* window(const FastTables&, const unsigned char* p,
-//     const Masks<Bits>&, Bits leads, Bits trails, unsigned char* out): the
-//     window converted (and the trail of a lead in its last byte), given its
-//     lead bytes and the bytes it skips as trails (its first byte too, when
-//     that is the trail of the window before).
+//     const Masks<Bits>&, Bits leads, Bits trails, unsigned char* out,
+//     bool& noted): the window converted (and the trail of a lead in its
+//     last byte), given its lead bytes and the bytes it skips as trails (its
+//     first byte too, when that is the trail of the window before); noted
+//     set when a step it took is (FastTables::NOTE), else left as it is.
 // A window without high bytes, NUL, CR (and LF, unless LF is the line end) is
 // copied whole; so is one whose only line ends are CR LF pairs when CR LF is
 // the line end. Otherwise the window's lead bytes follow from its lead-class
 // bytes (leadsOf: after a trail, or at the start of a block, the machine is
 // in its ground state), and the kernel converts it. The walk stops at a NUL,
 // and 128 bytes before the end, so that no load or copy reaches past it;
-// finishBlock does the rest, step by step.
+// finishBlock does the rest, step by step. Each window's LFs are counted
+// from its mask, those of a window that ends the walk too: a NUL is noted,
+// and a noted block's count is never used.
 template <class Ops>
 unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out) {
@@ -160,9 +191,12 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
   // the window before: the windows keep their stride, so that the next
   // window's loads need not wait for this one's lead bytes.
   Bits carry = 0;
+  bool noted = false;
+  std::size_t lineFeeds = 0;
   while (static_cast<std::size_t>(end - p) >= MARGIN) {
     const Masks<Bits> masks = Ops::masks(p);
     const Bits lineEvents = lineEventsOf(tables, masks);
+    lineFeeds += bitCount(masks.lf);
     if ((masks.high | masks.nul | carry) == 0) {
       if (lineEvents == 0 ||
           // CR LF pairs wholly inside the window, and CR LF the line end.
@@ -176,6 +210,9 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
       if (tables.lfPlain) {
         unsigned char* shorter = Ops::dropCrs(out, p, masks.cr);
         if (shorter != nullptr) {
+          // A CR that no LF follows, in the window or right after it.
+          const Bits lone = masks.cr & ~(masks.lf >> 1);
+          noted = noted || (lone != 0 && (lone != Bits{1} << LAST || p[W] != '\n'));
           out = shorter;
           p += W;
           continue;
@@ -186,10 +223,12 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
     // the rest goes step by step, and the kernels need not look for it.
     if (masks.nul != 0 || p[W] == 0) break;
     const Bits leads = leadsOf<Bits>(masks.lead & ~carry);
-    out = Ops::window(tables, p, masks, leads, static_cast<Bits>(leads << 1 | carry), out);
+    out = Ops::window(tables, p, masks, leads, static_cast<Bits>(leads << 1 | carry), out, noted);
     carry = leads >> LAST;
     p += W;
   }
+  state.noted = state.noted || noted;
+  state.lineFeeds += lineFeeds;
   return finishBlock(tables, state, p + carry, end, out);
 }
 

@@ -76,6 +76,8 @@ const std::string AS_LF = "A\xef\xbd\xb1\xe4\xba\x9c\nB\n";
 const std::string AS_CRLF = "A\xef\xbd\xb1\xe4\xba\x9c\r\nB\r\n";
 const std::string BOM = "\xef\xbb\xbf";
 
+std::string expectedConversion(const std::string& in, const char* lineEnd);
+
 // A directory holding the bundled table and in.txt.
 #ifdef KIT_KERNEL
 // Whether this processor runs the kernel that the program under test fixes.
@@ -282,12 +284,13 @@ struct Content {
   const char* name;
   std::string in;
   std::string out;  // LF mode
+  std::string err = "";  // after the loader's miss
 };
 
 TEST_F(Pelmora, ContentEdgeCases) {
   const Content cases[] = {
       {"empty", "", ""},
-      {"NUL ends the input", std::string("AB\r\n\0CD\n", 8), "AB\n"},
+      {"NUL bytes that pad the end", std::string("AB\r\n\0\0\0", 7), "AB\n"},
       {"katakana grow threefold", std::string(100000, '\xb1'),
        [] {
          std::string s;
@@ -296,14 +299,134 @@ TEST_F(Pelmora, ContentEdgeCases) {
        }()},
       {"user-defined area and IBM extensions", "<\xf0\x40\xfb\xfc\xfa\x40>",
        "<\xee\x80\x80\xe9\xab\x99\xe2\x85\xb0>"},
-      {"unmapped and beyond the table", "<\xee\xfd\xfc\x4c\xfc\xfd>", "<>"},
+      {"unmapped and beyond the table", "<\xee\xfd\xfc\x4c\xfc\xfd>", "<>",
+       "case.txt: 3 characters not converted, the first at line 1 (byte 1): EE FD\n"},
   };
   for (const Content& c : cases) {
     writeFile(dir / "case.txt", c.in);
     const RunResult r = pelmora({"-LF", "case.txt", "case.out"});
-    EXPECT_EQ(r.err, loaderMiss()) << c.name;
+    EXPECT_EQ(r.err, loaderMiss() + c.err) << c.name;
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(readFile(dir / "case.out"), c.out) << c.name;
+  }
+}
+
+// What the conversion could not convert faithfully is told on one line (and
+// CRs without an LF on another), while the output and the status stay what
+// they always were.
+TEST_F(Pelmora, ReportsWhatWasNotConverted) {
+  const Content cases[] = {
+      {"one unmapped pair", "ab\n\x85\x40z", "ab\nz",
+       "case.txt: 1 character not converted, at line 2 (byte 3): 85 40\n"},
+      {"the example of the guides", "memo\r\nx\x85\x40\x85\x41\x85\x42\r\n", "memo\nx\n",
+       "case.txt: 3 characters not converted, the first at line 2 (byte 7): 85 40\n"},
+      {"a lead byte takes the LF", "one\x81\ntwo\n", "onetwo\n",
+       "case.txt: 1 character not converted, at line 1 (byte 3): 81 0A\n"},
+      {"0xA0 takes the LF", "one\xa0\ntwo", "onetwo",
+       "case.txt: 1 character not converted, at line 1 (byte 3): A0 0A\n"},
+      {"a lead byte takes the CR", "one\x88\r\ntwo", "one\ntwo",
+       "case.txt: 1 character not converted, at line 1 (byte 3): 88 0D\n"},
+      {"a lead byte ends the input", "a\nb\n\x88", "a\nb\n",
+       "case.txt: 1 character not converted, at line 3 (byte 4): 88\n"},
+      {"a lead byte before NUL padding", std::string("a\x88\0\0", 4), "a",
+       "case.txt: 1 character not converted, at line 1 (byte 1): 88\n"},
+      {"bytes copied raw", "\x80 \xfd\xfe\xff", "\x80 \xfd\xfe\xff",
+       "case.txt: 4 characters not converted, the first at line 1 (byte 0): 80\n"},
+      {"a Mac file", "one\rtwo\rthree\r", "onetwothree",
+       "case.txt: 3 CRs without an LF dropped (their lines joined), the first at line 1 (byte "
+       "3)\n"},
+      {"both kinds", "a\rb\n\xfd", "ab\n\xfd",
+       "case.txt: 1 character not converted, at line 2 (byte 4): FD\n"
+       "case.txt: 1 CR without an LF dropped (its lines joined), at line 1 (byte 1)\n"},
+      {"CR LF and a mapped text tell nothing", "\x88\x9f\xb1\r\n\x81\x40\r\n",
+       "\xe4\xba\x9c\xef\xbd\xb1\n\xe3\x80\x80\n"},
+  };
+  for (const Content& c : cases) {
+    writeFile(dir / "case.txt", c.in);
+    const RunResult r = pelmora({"-LF", "case.txt", "case.out"});
+    EXPECT_EQ(r.err, loaderMiss() + c.err) << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(readFile(dir / "case.out"), c.out) << c.name;
+  }
+}
+
+// A code that the table owner deleted on purpose (a line with no value)
+// converts to nothing without a word; one that no line sets is told.
+TEST_F(Pelmora, DeletionByTheTableIsNotReported) {
+  // Loaded from the fixed location, the test's table would not be read.
+  if (fixedTableInstalled()) GTEST_SKIP() << "a table is installed at " << PELMORA_FIXED_TABLE;
+  std::string table = readFile(dir / "conversionTable.bin");
+  table += "\x88\x9f,\r\n";  // 亜 deleted
+  table += "\xb1,\r\n";       // half-width ア deleted
+  writeFile(dir / "conversionTable.bin", table);
+  writeFile(dir / "case.txt", "<\x88\x9f\xb1>");
+  const RunResult r = pelmora({"-LF", "case.txt", "case.out"});
+  EXPECT_EQ(r.err, loaderMiss());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readFile(dir / "case.out"), "<>");
+}
+
+// Input that is evidently no Shift_JIS is refused: status 1, one line that
+// says why, and no output left (an existing one, when the refusal comes
+// before the output is opened, left as it was).
+TEST_F(Pelmora, RefusesWhatIsNotShiftJis) {
+  std::string utf8;  // ten characters beyond ASCII, in UTF-8
+  for (int i = 0; i < 10; ++i) utf8 += "\xe3\x81\x82";
+  const struct {
+    const char* name;
+    std::string in;
+    std::string err;
+    bool beforeOpen;
+  } cases[] = {
+      {"UTF-8 byte-order mark", "\xef\xbb\xbf" "abc\r\n",
+       "case.txt: already UTF-8 (it starts with UTF-8's byte-order mark); not converted\n", true},
+      {"UTF-16 LE byte-order mark", std::string("\xff\xfe" "a\0b\0", 6),
+       "case.txt: UTF-16, not Shift_JIS (it starts with a UTF-16 byte-order mark); not "
+       "converted\n",
+       true},
+      {"UTF-16 BE byte-order mark", std::string("\xfe\xff\0a", 4),
+       "case.txt: UTF-16, not Shift_JIS (it starts with a UTF-16 byte-order mark); not "
+       "converted\n",
+       true},
+      {"UTF-8 throughout", "title: " + utf8 + "\r\n",
+       "case.txt: already UTF-8 (valid UTF-8 throughout, 10 characters beyond ASCII); not "
+       "converted\n",
+       false},
+      {"UTF-16 without a mark", std::string("a\0b\0", 4),
+       "case.txt: not a text file (a NUL byte at byte 1, with more than NUL bytes after it); not "
+       "converted\n",
+       false},
+      {"text after a NUL", std::string("AB\r\n\0CD\n", 8),
+       "case.txt: not a text file (a NUL byte at byte 4, with more than NUL bytes after it); not "
+       "converted\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir / "case.txt", c.in);
+    RunResult r = pelmora({"-LF", "case.txt", "case.out"});
+    EXPECT_EQ(r.err, loaderMiss() + c.err) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_FALSE(fs::exists(dir / "case.out")) << c.name;
+    writeFile(dir / "old.out", "old");
+    r = pelmora({"-CRLFBOM", "case.txt", "old.out"});
+    EXPECT_EQ(r.status, 1) << c.name;
+    if (c.beforeOpen) {
+      EXPECT_EQ(readFile(dir / "old.out"), "old") << c.name;
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "old.out")) << c.name;
+    }
+    EXPECT_EQ(readFile(dir / "case.txt"), c.in) << c.name;
+  }
+  // Too few characters to tell, or valid UTF-8 only for a while: converted.
+  std::string accents;
+  for (int i = 0; i < 20; ++i) accents += "\xc3\xa9";  // also half-width ﾃｩ
+  for (const std::string& in : {std::string("\xc3\xa9t\xc3\xa9"), accents + "\x88\x9f",
+                                 std::string("\xc3\xbd\xc4\x82\xc5\x82\xcd\x82\xc9\x81" "B")}) {
+    writeFile(dir / "case.txt", in);
+    const RunResult r = pelmora({"-LF", "case.txt", "case.out"});
+    EXPECT_EQ(r.err, loaderMiss());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(dir / "case.out"), expectedConversion(in, "\n"));
   }
 }
 
@@ -543,6 +666,96 @@ TEST_F(Pelmora, LongInputMatchesThePlainConversion) {
     EXPECT_TRUE(readFile(dir / "long.out") == row.first + expectedConversion(in, row.lineEnd))
         << row.choice;
   }
+}
+
+// The report over inputs of several blocks (128 KiB each): what lies at a
+// block's edge or past the first blocks is found where it is, at its line,
+// after blocks that told nothing, with CR LF and LF line ends alike.
+TEST_F(Pelmora, ReportAcrossBlocks) {
+  constexpr std::size_t BLOCK = std::size_t{1} << 17;
+  const auto linesBefore = [](const std::string& text, std::size_t offset) {
+    return std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+  };
+  // Mixed text up to the offset, then the bytes, then more text.
+  const auto at = [](std::size_t offset, const std::string& bytes) {
+    std::string text = mixedText(offset);
+    text.resize(offset);
+    // Where the cut falls inside a pair, its lead becomes a plain byte.
+    std::size_t i = 0;
+    while (i < offset) i += pelmora::isLead(static_cast<unsigned char>(text[i])) ? 2 : 1;
+    if (i > offset) text.back() = 'x';
+    return text + bytes + mixedText(BLOCK / 2);
+  };
+  const struct {
+    const char* name;
+    std::size_t offset;
+    std::string bytes;
+    std::string told;  // what follows "line N (byte offset)"
+  } cases[] = {
+      {"a raw byte ends the first block", BLOCK - 1, "\x80", "80"},
+      {"an unmapped pair ends the first block", BLOCK - 2, "\x85\x40", "85 40"},
+      {"an unmapped pair across the edge", BLOCK - 1, "\x85\x40", "85 40"},
+      {"a lead at the edge takes the next block's LF", BLOCK - 1, "\x81\n", "81 0A"},
+      {"a katakana byte starts the second block: nothing to tell", BLOCK, "\xb1", ""},
+      {"after three clean blocks", 3 * BLOCK + 77, "\xfd", "FD"},
+  };
+  for (const auto& c : cases) {
+    const std::string in = at(c.offset, c.bytes);
+    writeFile(dir / "edge.txt", in);
+    for (const char* choice : {"-LF", "-CRLF"}) {
+      const RunResult r = pelmora({choice, "edge.txt", "edge.out"});
+      const std::string where = "line " + linesBefore(in, c.offset) + " (byte " +
+                                std::to_string(c.offset) + ")";
+      EXPECT_EQ(r.err, loaderMiss() + (c.told.empty()
+                                           ? ""
+                                           : "edge.txt: 1 character not converted, at " + where +
+                                                 ": " + c.told + "\n"))
+          << c.name << " " << choice;
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(readFile(dir / "edge.out") ==
+                  expectedConversion(in, choice[1] == 'C' ? "\r\n" : "\n"))
+          << c.name << " " << choice;
+    }
+  }
+  // A CR at the end of a block: the next block's first byte decides.
+  for (const char next : {'\n', 'x'}) {
+    const std::string in = at(BLOCK - 1, std::string("\r") + next);
+    writeFile(dir / "edge.txt", in);
+    const RunResult r = pelmora({"-LF", "edge.txt", "edge.out"});
+    EXPECT_EQ(r.err, loaderMiss() + (next == '\n' ? ""
+                                                   : "edge.txt: 1 CR without an LF dropped (its "
+                                                     "lines joined), at line " +
+                                                         linesBefore(in, BLOCK - 1) + " (byte " +
+                                                         std::to_string(BLOCK - 1) + ")\n"));
+    EXPECT_EQ(r.status, 0);
+  }
+  // NUL bytes padding the end over several blocks, and a NUL at a block's
+  // end that text follows in the next.
+  std::string padded = mixedText(1000);
+  padded.resize(1000);
+  const std::string converted = expectedConversion(padded, "\n");
+  padded += std::string(3 * BLOCK, '\0');
+  writeFile(dir / "edge.txt", padded);
+  RunResult r = pelmora({"-LF", "edge.txt", "edge.out"});
+  EXPECT_EQ(r.err, loaderMiss());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(readFile(dir / "edge.out") == converted);
+  padded.back() = 'x';
+  writeFile(dir / "edge.txt", padded);
+  r = pelmora({"-LF", "edge.txt", "edge.out"});
+  EXPECT_EQ(r.err, loaderMiss() +
+                       "edge.txt: not a text file (a NUL byte at byte 1000, with more than NUL "
+                       "bytes after it); not converted\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "edge.out"));
+  // UTF-8 over several blocks: refused at the end, the output removed.
+  std::string utf8;
+  while (utf8.size() < 3 * BLOCK) utf8 += "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e text\r\n";
+  writeFile(dir / "edge.txt", utf8);
+  r = pelmora({"-LF", "edge.txt", "edge.out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("edge.txt: already UTF-8 (valid UTF-8 throughout, "), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "edge.out"));
 }
 
 TEST_F(Pelmora, ByteOrderMarkBelongsToTheOutput) {
