@@ -73,6 +73,7 @@ void buildFastTables(FastTables& tables, const char* lineEnd, bool withByLead) {
                                ? tables.step[lead | (index & 0xFF) << 8]
                                : END_ENTRY;
   }
+  tables.byLead['\r'].meta &= static_cast<unsigned char>(~NOTE);
 }
 
 }  // namespace pelmora

@@ -28,7 +28,8 @@ struct FastTables {
   // (repeated for every second byte). A NUL, first or as a trail, is END.
   Entry step[65536];
   // The same steps by lead: a pair's entry at its lead byte times 256 plus
-  // its trail, any other byte's at the byte itself. A character's neighbours
+  // its trail, any other byte's at the byte itself (a CR's without NOTE:
+  // the kernel that reads this table notes a CR from its masks). A character's neighbours
   // in the code sit beside it here, which keeps the lookups of a text in
   // fewer cache lines.
   Entry byLead[65536];

@@ -154,6 +154,15 @@ static inline unsigned lowestBit(std::uint64_t bits) {
   return static_cast<unsigned>(__builtin_ctzll(bits));
 }
 
+// Whether a CR of the window at p is followed by no LF, in the window or
+// right after it (a CR that is a trail counts too: its pair is noted anyway).
+template <class Bits>
+static inline bool loneCr(const Masks<Bits>& masks, const unsigned char* p) {
+  constexpr unsigned LAST = 8 * sizeof(Bits) - 1;
+  const Bits lone = masks.cr & ~(masks.lf >> 1);
+  return lone != 0 && (lone != Bits{1} << LAST || p[LAST + 1] != '\n');
+}
+
 // The walk over windows of W bytes, for a kernel whose Ops give:
 //   using Bits: an unsigned integer of W bits, a bit per byte of a window
 //     (RegisterBits unless the kernel keeps its masks elsewhere);
@@ -210,9 +219,7 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
       if (tables.lfPlain) {
         unsigned char* shorter = Ops::dropCrs(out, p, masks.cr);
         if (shorter != nullptr) {
-          // A CR that no LF follows, in the window or right after it.
-          const Bits lone = masks.cr & ~(masks.lf >> 1);
-          noted = noted || (lone != 0 && (lone != Bits{1} << LAST || p[W] != '\n'));
+          noted = noted || loneCr(masks, p);
           out = shorter;
           p += W;
           continue;
@@ -223,6 +230,9 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
     // the rest goes step by step, and the kernels need not look for it.
     if (masks.nul != 0 || p[W] == 0) break;
     const Bits leads = leadsOf<Bits>(masks.lead & ~carry);
+    // The window's steps note the rest; a CR is noted from the masks (a
+    // kernel that looks its bytes up alone cannot see what follows it).
+    noted = noted || (masks.cr != 0 && loneCr(masks, p));
     out = Ops::window(tables, p, masks, leads, static_cast<Bits>(leads << 1 | carry), out, noted);
     carry = leads >> LAST;
     p += W;

@@ -682,7 +682,7 @@ TEST_F(Pelmora, ReportAcrossBlocks) {
     text.resize(offset);
     // Where the cut falls inside a pair, its lead becomes a plain byte.
     std::size_t i = 0;
-    while (i < offset) i += pelmora::isLead(static_cast<unsigned char>(text[i])) ? 2 : 1;
+    while (i < offset) i += pelmora::isLead(static_cast<unsigned char>(text[i])) ? 2u : 1u;
     if (i > offset) text.back() = 'x';
     return text + bytes + mixedText(BLOCK / 2);
   };

@@ -284,6 +284,58 @@ TEST(ConversionDifferential, FastPathMatchesReference) {
   clearKana();
 }
 
+// What each path notes for the report: never a block of clean text, whose
+// LFs it counts exactly, and always a block that holds something to tell,
+// wherever in the block (and so in which of a kernel's windows) that is.
+TEST_F(Conversion, EveryPathNotesWhatTheReportMustSee) {
+  std::mt19937 random(20261213);
+  const auto below = [&](unsigned n) {
+    const unsigned long draw = random();
+    return static_cast<unsigned>(draw % n);
+  };
+  const std::string clean[] = {"ascii text ", "\r\n",     "\n",         "\x88\x9f", "\x82\xa0",
+                               "\x81\x40",    "\xfc\xfc", "\xf0\x40", "\x83\x41", "\xb1",
+                               "\xdf",         std::string(70, 'w')};
+  const std::string told[] = {"\x88\xa0", "\xb2", "\x80", "\xfd", "\xff", "\r",
+                              "\x81\n",   "\x82\r\n", "\x81\x3f"};
+  for (int round = 0; round < 300; ++round) {
+    std::string in;
+    const std::size_t size = below(3000);
+    while (in.size() < size) in += clean[below(12)];
+    const bool withLoss = round % 2 == 1;
+    if (withLoss) {
+      const std::string& loss = told[below(9)];
+      // Anywhere, but not inside a pair or between a CR and its LF.
+      std::size_t at = 0;
+      for (std::size_t i = 0, stop = below(static_cast<unsigned>(in.size() + 1)); i < stop;) {
+        i += isLead(static_cast<unsigned char>(in[i])) || in[i] == '\r' ? 2u : 1u;
+        if (i <= in.size()) at = i;
+      }
+      in.insert(at, loss + (loss == "\r" ? "x" : ""));
+    }
+    const std::size_t lineFeeds = static_cast<std::size_t>(std::count(in.begin(), in.end(), '\n'));
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+      FastTables tables;
+      buildFastTables(tables, lineEnd, true);
+      for (const Path& path : blockPaths()) {
+        ConversionState state;
+        std::vector<unsigned char> piece(in.begin(), in.end());
+        std::vector<unsigned char> out(outputRoom(piece.size()));
+        if (path.kernel != nullptr) {
+          path.kernel(tables, state, piece.data(), piece.size(), out.data());
+        } else {
+          convertReference(state, piece.data(), piece.size(), out.data(), lineEnd);
+        }
+        const bool noted = state.noted || state.leadPending || state.ended;
+        EXPECT_EQ(noted, withLoss) << path.name << ", round " << round << ", " << in.size();
+        if (!noted) {
+          EXPECT_EQ(state.lineFeeds, lineFeeds) << path.name << ", round " << round;
+        }
+      }
+    }
+  }
+}
+
 #ifdef PELMORA_X86_KERNELS
 // The features pelmora reads itself are those the compiler's run-time reads
 // (which checks the system's saved state the same way): a kernel is neither

@@ -170,6 +170,50 @@ TEST_P(Load, ByteAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, Load, ::testing::ValuesIn(loadCases()), kit::test::ByName());
 
+// Which keys a line set, empty values too, whichever way the line was read
+// (the common CR LF shape at once, or piece by piece); a new table and
+// cleared kana set none.
+TEST_F(Tables, LinesMarkTheKeysTheySet) {
+  const std::string file = std::string(
+      "\x88\x9f,\xe4\xba\x9c\r\n"  // the common shape
+      "\x88\xa0,\0\0\0\r\n"        // the common shape, an empty value
+      "\x88\xa1\n"                  // a key alone
+      "\xb1,\n"                      // a katakana byte, an empty value
+      "\xb2,\xef\xbd\xb2\n"
+      "\x81\x3f,xyz\r\n",  // below the table
+      36);
+  for (const bool byteAtATime : {false, true}) {
+    clearKana();
+    ASSERT_TRUE(allocateTable());
+    TableReader reader;
+    if (byteAtATime) {
+      for (const char byte : file) {
+        const auto b = static_cast<unsigned char>(byte);
+        reader.feed(&b, 1);
+      }
+    } else {
+      reader.feed(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+    }
+    reader.finish();
+    for (const unsigned code : {0x889Fu, 0x88A0u, 0x88A1u}) {
+      EXPECT_TRUE(kanjiSet(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)))
+          << std::hex << code << " " << byteAtATime;
+    }
+    EXPECT_FALSE(kanjiSet(0x88, 0xA2));
+    EXPECT_FALSE(kanjiSet(0x81, 0x3F));
+    EXPECT_TRUE(kanaSet(0xB1));
+    EXPECT_TRUE(kanaSet(0xB2));
+    EXPECT_FALSE(kanaSet(0xB3));
+    EXPECT_FALSE(kanaSet(0x41));
+  }
+  clearKana();
+  EXPECT_FALSE(kanaSet(0xB1));
+  releaseTable();
+  EXPECT_FALSE(kanjiSet(0x88, 0x9F));  // no table
+  ASSERT_TRUE(allocateTable());
+  EXPECT_FALSE(kanjiSet(0x88, 0x9F));  // a new one
+}
+
 TEST_F(Tables, LoaderReportsAFileThatCannotBeOpened) {
   kit::test::TempDir dir;
   ::testing::internal::CaptureStderr();
