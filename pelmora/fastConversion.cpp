@@ -37,7 +37,9 @@ void buildFastTables(FastTables& tables, const char* lineEnd, bool withByLead) {
     } else if (byte == '\n') {
       entry = entryOf(lineEnd, FastTables::LINE);
     } else if (byte == '\r') {
-      entry = entryOf("", NOTE);  // the byte after it decides (below)
+      // The byte after it decides: in the step table (below), or for a
+      // block's last byte, the report with the next block.
+      entry = entryOf("", 0);
     } else if (isLead(byte)) {
       entry = {{0, 0, 0}, FastTables::LEAD};
     } else if (isKana(byte)) {
@@ -54,7 +56,7 @@ void buildFastTables(FastTables& tables, const char* lineEnd, bool withByLead) {
     if (!isLead(first)) {
       entry = tables.single[first];
       // A CR before an LF belongs to a line end; any other is looked at.
-      if (first == '\r' && second == '\n') entry.meta &= static_cast<unsigned char>(~NOTE);
+      if (first == '\r' && second != '\n') entry.meta |= NOTE;
     } else if (second == 0) {
       entry = END_ENTRY;  // a NUL ends the input, also as a trail
     } else {
@@ -65,7 +67,9 @@ void buildFastTables(FastTables& tables, const char* lineEnd, bool withByLead) {
     }
   }
   if (!withByLead) return;
-  // The rows of the other bytes are never looked up.
+  // The rows of the other bytes are never looked up. A CR's step here is
+  // its single one, which notes nothing: the kernel notes a CR from its
+  // masks.
   for (unsigned index = 0; index < 65536; ++index) {
     const unsigned lead = index >> 8;
     tables.byLead[index] = lead == 0 ? tables.single[index]
@@ -73,7 +77,6 @@ void buildFastTables(FastTables& tables, const char* lineEnd, bool withByLead) {
                                ? tables.step[lead | (index & 0xFF) << 8]
                                : END_ENTRY;
   }
-  tables.byLead['\r'].meta &= static_cast<unsigned char>(~NOTE);
 }
 
 }  // namespace pelmora

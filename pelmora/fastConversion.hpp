@@ -17,7 +17,8 @@ struct FastTables {
   // meta: a step that the conversion report must look at (reportScan.hpp):
   // a character the table lacks, a lead byte whose trail is a CR or an LF,
   // a byte that is copied although it is no character (0x80, 0xFD..0xFF),
-  // a CR that no LF follows. Never set on a step of clean text.
+  // a CR that no LF follows (a block's last CR is left to the report, which
+  // sees the next block). Never set on a step of clean text.
   static constexpr unsigned char NOTE = 0x08;
   static constexpr unsigned char LINE = 0x10;  // meta: an LF of the input
   static constexpr unsigned char LEAD = 0x40;    // meta (single): a lead byte
@@ -28,8 +29,7 @@ struct FastTables {
   // (repeated for every second byte). A NUL, first or as a trail, is END.
   Entry step[65536];
   // The same steps by lead: a pair's entry at its lead byte times 256 plus
-  // its trail, any other byte's at the byte itself (a CR's without NOTE:
-  // the kernel that reads this table notes a CR from its masks). A character's neighbours
+  // its trail, any other byte's at the byte itself. A character's neighbours
   // in the code sit beside it here, which keeps the lookups of a text in
   // fewer cache lines.
   Entry byLead[65536];

@@ -20,6 +20,9 @@ void LossScan::take(const unsigned char* in, std::size_t n, bool noted, std::siz
   if (!noted && !leadPending_ && !nul_) {
     offset_ += n;
     lineFeeds_ += lineFeeds;
+    // A CR at the end: the conversion left it to the next block. (A CR that
+    // is a trail would have been noted with its pair.)
+    crPending_ = in[n - 1] == '\r';
     return;
   }
   scan(in, n);

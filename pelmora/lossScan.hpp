@@ -24,7 +24,8 @@ struct Tally {
 class LossScan {
  public:
   // The input's next n bytes. When noted is false, the conversion saw
-  // nothing in them to tell, and lineFeeds is their number of LFs.
+  // nothing in them to tell but perhaps a CR as their last byte, and
+  // lineFeeds is their number of LFs.
   void take(const unsigned char* in, std::size_t n, bool noted, std::size_t lineFeeds);
   // The end of the input: a lead byte or a CR still waiting for the next
   // byte is told now.

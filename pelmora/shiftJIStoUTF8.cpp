@@ -34,8 +34,9 @@ unsigned char* convertReference(ConversionState& state, const unsigned char* in,
       out = append(out, lineEnd);
       ++state.lineFeeds;
     } else if (c == '\r') {
-      // dropped; one that no LF follows is noted (the block's last, always)
-      noted = noted || i + 1 == n || in[i + 1] != '\n';
+      // dropped; one that no LF follows is noted (the block's last is left
+      // to the report, which sees the next block)
+      noted = noted || (i + 1 < n && in[i + 1] != '\n');
     } else if (isLead(c)) {
       state.leadPending = true;
       state.lead = c;

@@ -19,9 +19,10 @@ struct ConversionState {
   // What the conversion saw for its report (reportScan.hpp), added up over
   // the blocks: noted, when something may need telling (a character the
   // table lacks, a byte copied although it is no character, a lead byte
-  // that took a line end, a CR that no LF follows), so that only such
-  // blocks are looked at closely; and the LFs of the input, exact wherever
-  // nothing was noted.
+  // that took a line end, a CR that no LF follows, but for a block's last
+  // byte, which the next block decides), so that only such blocks are
+  // looked at closely; and the LFs of the input, exact wherever nothing was
+  // noted.
   bool noted = false;
   std::size_t lineFeeds = 0;
 };
