@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   std::uint64_t japanese = 0;  // lines with a character beyond ASCII
   for (int a = 1; a < argc; ++a) {
     std::ifstream file(argv[a], std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     std::size_t start = 0;
     while (start < text.size()) {
       std::size_t end = text.find('\n', start);
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
       ++(beyondKana ? other : kanaOnly)[check.multibyte()];
     }
   }
-  std::printf("%llu lines, %llu with Shift_JIS characters\n", static_cast<unsigned long long>(lines),
-              static_cast<unsigned long long>(japanese));
+  std::printf("%llu lines, %llu with Shift_JIS characters\n",
+              static_cast<unsigned long long>(lines), static_cast<unsigned long long>(japanese));
   std::uint64_t refused = 0;
   for (const auto& [count, n] : other) {
     std::printf("valid UTF-8 with %llu characters beyond ASCII: %llu lines with kanji or kana\n",
@@ -61,13 +62,15 @@ int main(int argc, char** argv) {
   }
   std::uint64_t kanaRefused = 0;
   for (const auto& [count, n] : kanaOnly) {
-    std::printf("valid UTF-8 with %llu characters beyond ASCII: %llu lines of half-width katakana\n",
-                static_cast<unsigned long long>(count), static_cast<unsigned long long>(n));
+    std::printf(
+        "valid UTF-8 with %llu characters beyond ASCII: %llu lines of half-width katakana\n",
+        static_cast<unsigned long long>(count), static_cast<unsigned long long>(n));
     if (count >= UTF8_EVIDENCE) kanaRefused += n;
   }
-  std::printf("refused from %llu characters on: %llu lines with kanji or kana, %llu of half-width "
-              "katakana only\n",
-              static_cast<unsigned long long>(UTF8_EVIDENCE), static_cast<unsigned long long>(refused),
-              static_cast<unsigned long long>(kanaRefused));
+  std::printf(
+      "refused from %llu characters on: %llu lines with kanji or kana, %llu of half-width "
+      "katakana only\n",
+      static_cast<unsigned long long>(UTF8_EVIDENCE), static_cast<unsigned long long>(refused),
+      static_cast<unsigned long long>(kanaRefused));
   return refused == 0 ? 0 : 1;
 }

@@ -62,8 +62,9 @@ void buildFastTables(FastTables& tables, const char* lineEnd, bool withByLead) {
     } else {
       // A trail that is a line end swallows it.
       const bool note = second == '\n' || second == '\r' || !kanjiSet(first, second);
-      entry = entryOf(unionKanji(first, second),
-                      static_cast<unsigned char>(note ? FastTables::PAIR | NOTE : FastTables::PAIR));
+      entry =
+          entryOf(unionKanji(first, second),
+                  static_cast<unsigned char>(note ? FastTables::PAIR | NOTE : FastTables::PAIR));
     }
   }
   if (!withByLead) return;

@@ -21,8 +21,8 @@ struct FastTables {
   // sees the next block). Never set on a step of clean text.
   static constexpr unsigned char NOTE = 0x08;
   static constexpr unsigned char LINE = 0x10;  // meta: an LF of the input
-  static constexpr unsigned char LEAD = 0x40;    // meta (single): a lead byte
-  static constexpr unsigned char END = 0x80;     // meta: a NUL, the input ends
+  static constexpr unsigned char LEAD = 0x40;  // meta (single): a lead byte
+  static constexpr unsigned char END = 0x80;   // meta: a NUL, the input ends
 
   // Indexed by the two bytes at the input position, the first in the low
   // half: a lead byte's entry is its pair's, any other byte's is its own

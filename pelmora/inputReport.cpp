@@ -32,8 +32,7 @@ std::string hexBytes(const Tally& tally) {
 
 }  // namespace
 
-void InputReport::take(const unsigned char* in, std::size_t n, bool noted,
-                       std::size_t lineFeeds) {
+void InputReport::take(const unsigned char* in, std::size_t n, bool noted, std::size_t lineFeeds) {
   losses_.take(in, n, noted, lineFeeds);
   if (utf8_.valid()) utf8_.take(in, n);
 }
@@ -66,8 +65,9 @@ std::string InputReport::losses(const char* name) const {
   }
   const Tally& crs = losses_.loneCrs();
   if (crs.count != 0) {
-    text += std::string(name) + ": " + counted(crs.count, "CR", "CRs") + " without an LF dropped (" +
-            (crs.count == 1 ? "its lines" : "their lines") + " joined), " + firstOf(crs) + "\n";
+    text += std::string(name) + ": " + counted(crs.count, "CR", "CRs") +
+            " without an LF dropped (" + (crs.count == 1 ? "its lines" : "their lines") +
+            " joined), " + firstOf(crs) + "\n";
   }
   return text;
 }
@@ -77,8 +77,10 @@ std::string refusalAtStart(const char* name, const unsigned char* first, std::si
   if (n >= 3 && first[0] == 0xEF && first[1] == 0xBB && first[2] == 0xBF) {
     return input + ": already UTF-8 (it starts with UTF-8's byte-order mark); not converted\n";
   }
-  if (n >= 2 && ((first[0] == 0xFF && first[1] == 0xFE) || (first[0] == 0xFE && first[1] == 0xFF))) {
-    return input + ": UTF-16, not Shift_JIS (it starts with a UTF-16 byte-order mark); not converted\n";
+  if (n >= 2 &&
+      ((first[0] == 0xFF && first[1] == 0xFE) || (first[0] == 0xFE && first[1] == 0xFF))) {
+    return input +
+           ": UTF-16, not Shift_JIS (it starts with a UTF-16 byte-order mark); not converted\n";
   }
   return "";
 }

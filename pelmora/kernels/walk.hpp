@@ -58,7 +58,8 @@ static inline unsigned bitCount(std::uint64_t bits) {
 #ifdef __POPCNT__
   return static_cast<unsigned>(__builtin_popcountll(bits));
 #else
-  return bitCount(static_cast<std::uint32_t>(bits)) + bitCount(static_cast<std::uint32_t>(bits >> 32));
+  return bitCount(static_cast<std::uint32_t>(bits)) +
+         bitCount(static_cast<std::uint32_t>(bits >> 32));
 #endif
 }
 

@@ -283,7 +283,7 @@ TEST_F(Pelmora, ExistingOutputIsReplaced) {
 struct Content {
   const char* name;
   std::string in;
-  std::string out;  // LF mode
+  std::string out;       // LF mode
   std::string err = "";  // after the loader's miss
 };
 
@@ -357,7 +357,7 @@ TEST_F(Pelmora, DeletionByTheTableIsNotReported) {
   if (fixedTableInstalled()) GTEST_SKIP() << "a table is installed at " << PELMORA_FIXED_TABLE;
   std::string table = readFile(dir / "conversionTable.bin");
   table += "\x88\x9f,\r\n";  // 亜 deleted
-  table += "\xb1,\r\n";       // half-width ア deleted
+  table += "\xb1,\r\n";      // half-width ア deleted
   writeFile(dir / "conversionTable.bin", table);
   writeFile(dir / "case.txt", "<\x88\x9f\xb1>");
   const RunResult r = pelmora({"-LF", "case.txt", "case.out"});
@@ -378,9 +378,14 @@ TEST_F(Pelmora, RefusesWhatIsNotShiftJis) {
     std::string err;
     bool beforeOpen;
   } cases[] = {
-      {"UTF-8 byte-order mark", "\xef\xbb\xbf" "abc\r\n",
+      {"UTF-8 byte-order mark",
+       "\xef\xbb\xbf"
+       "abc\r\n",
        "case.txt: already UTF-8 (it starts with UTF-8's byte-order mark); not converted\n", true},
-      {"UTF-16 LE byte-order mark", std::string("\xff\xfe" "a\0b\0", 6),
+      {"UTF-16 LE byte-order mark",
+       std::string("\xff\xfe"
+                   "a\0b\0",
+                   6),
        "case.txt: UTF-16, not Shift_JIS (it starts with a UTF-16 byte-order mark); not "
        "converted\n",
        true},
@@ -421,7 +426,8 @@ TEST_F(Pelmora, RefusesWhatIsNotShiftJis) {
   std::string accents;
   for (int i = 0; i < 20; ++i) accents += "\xc3\xa9";  // also half-width ﾃｩ
   for (const std::string& in : {std::string("\xc3\xa9t\xc3\xa9"), accents + "\x88\x9f",
-                                 std::string("\xc3\xbd\xc4\x82\xc5\x82\xcd\x82\xc9\x81" "B")}) {
+                                std::string("\xc3\xbd\xc4\x82\xc5\x82\xcd\x82\xc9\x81"
+                                            "B")}) {
     writeFile(dir / "case.txt", in);
     const RunResult r = pelmora({"-LF", "case.txt", "case.out"});
     EXPECT_EQ(r.err, loaderMiss());
@@ -674,7 +680,8 @@ TEST_F(Pelmora, LongInputMatchesThePlainConversion) {
 TEST_F(Pelmora, ReportAcrossBlocks) {
   constexpr std::size_t BLOCK = std::size_t{1} << 17;
   const auto linesBefore = [](const std::string& text, std::size_t offset) {
-    return std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    return std::to_string(
+        1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
   };
   // Mixed text up to the offset, then the bytes, then more text.
   const auto at = [](std::size_t offset, const std::string& bytes) {
@@ -704,12 +711,11 @@ TEST_F(Pelmora, ReportAcrossBlocks) {
     writeFile(dir / "edge.txt", in);
     for (const char* choice : {"-LF", "-CRLF"}) {
       const RunResult r = pelmora({choice, "edge.txt", "edge.out"});
-      const std::string where = "line " + linesBefore(in, c.offset) + " (byte " +
-                                std::to_string(c.offset) + ")";
-      EXPECT_EQ(r.err, loaderMiss() + (c.told.empty()
-                                           ? ""
-                                           : "edge.txt: 1 character not converted, at " + where +
-                                                 ": " + c.told + "\n"))
+      const std::string where =
+          "line " + linesBefore(in, c.offset) + " (byte " + std::to_string(c.offset) + ")";
+      EXPECT_EQ(r.err, loaderMiss() + (c.told.empty() ? ""
+                                                      : "edge.txt: 1 character not converted, at " +
+                                                            where + ": " + c.told + "\n"))
           << c.name << " " << choice;
       EXPECT_EQ(r.status, 0);
       EXPECT_TRUE(readFile(dir / "edge.out") ==
@@ -723,10 +729,10 @@ TEST_F(Pelmora, ReportAcrossBlocks) {
     writeFile(dir / "edge.txt", in);
     const RunResult r = pelmora({"-LF", "edge.txt", "edge.out"});
     EXPECT_EQ(r.err, loaderMiss() + (next == '\n' ? ""
-                                                   : "edge.txt: 1 CR without an LF dropped (its "
-                                                     "lines joined), at line " +
-                                                         linesBefore(in, BLOCK - 1) + " (byte " +
-                                                         std::to_string(BLOCK - 1) + ")\n"));
+                                                  : "edge.txt: 1 CR without an LF dropped (its "
+                                                    "lines joined), at line " +
+                                                        linesBefore(in, BLOCK - 1) + " (byte " +
+                                                        std::to_string(BLOCK - 1) + ")\n"));
     EXPECT_EQ(r.status, 0);
   }
   // NUL bytes padding the end over several blocks, and a NUL at a block's

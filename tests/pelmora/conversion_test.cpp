@@ -293,11 +293,11 @@ TEST_F(Conversion, EveryPathNotesWhatTheReportMustSee) {
     const unsigned long draw = random();
     return static_cast<unsigned>(draw % n);
   };
-  const std::string clean[] = {"ascii text ", "\r\n",     "\n",         "\x88\x9f", "\x82\xa0",
-                               "\x81\x40",    "\xfc\xfc", "\xf0\x40", "\x83\x41", "\xb1",
-                               "\xdf",         std::string(70, 'w')};
-  const std::string told[] = {"\x88\xa0", "\xb2", "\x80", "\xfd", "\xff", "\r",
-                              "\x81\n",   "\x82\r\n", "\x81\x3f"};
+  const std::string clean[] = {"ascii text ", "\r\n",     "\n",       "\x88\x9f",
+                               "\x82\xa0",    "\x81\x40", "\xfc\xfc", "\xf0\x40",
+                               "\x83\x41",    "\xb1",     "\xdf",     std::string(70, 'w')};
+  const std::string told[] = {"\x88\xa0", "\xb2",   "\x80",     "\xfd",    "\xff",
+                              "\r",       "\x81\n", "\x82\r\n", "\x81\x3f"};
   for (int round = 0; round < 300; ++round) {
     std::string in;
     const std::size_t size = below(3000);

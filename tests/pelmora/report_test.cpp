@@ -63,7 +63,8 @@ void expectTally(const Tally& got, const Tally& expected, const std::string& whe
   EXPECT_EQ(got.offset, expected.offset) << where;
   EXPECT_EQ(got.line, expected.line) << where;
   EXPECT_EQ(got.length, expected.length) << where;
-  for (unsigned k = 0; k < expected.length; ++k) EXPECT_EQ(got.bytes[k], expected.bytes[k]) << where;
+  for (unsigned k = 0; k < expected.length; ++k)
+    EXPECT_EQ(got.bytes[k], expected.bytes[k]) << where;
 }
 
 TEST_P(Losses, FoundWhereverTheInputIsCut) {
@@ -136,7 +137,10 @@ TEST(Utf8Check, ValidOnlyWhenEveryCharacterIs) {
   const Utf8Case cases[] = {
       {"empty", "", true, 0},
       {"ASCII", "plain text\r\n", true, 0},
-      {"every length", "\xc3\xa9\xe3\x81\x82\xf0\x9f\x98\x80" "a", true, 3},
+      {"every length",
+       "\xc3\xa9\xe3\x81\x82\xf0\x9f\x98\x80"
+       "a",
+       true, 3},
       {"the edges of the ranges", "\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xf4\x8f\xbf\xbf", true,
        5},
       {"overlong two bytes", "\xc1\xbf", false, 0},
@@ -145,7 +149,10 @@ TEST(Utf8Check, ValidOnlyWhenEveryCharacterIs) {
       {"past U+10FFFF", "\xf4\x90\x80\x80", false, 0},
       {"a continuation alone", "a\x82", false, 0},
       {"cut short at the end", "a\xe3\x81", false, 0},
-      {"cut short by ASCII", "\xe3\x81" "a", false, 0},
+      {"cut short by ASCII",
+       "\xe3\x81"
+       "a",
+       false, 0},
       {"Shift_JIS", "\x88\x9f\x82\xa0", false, 0},
       {"half-width katakana that pair up", "\xc3\xbd", true, 1},
   };
@@ -215,7 +222,8 @@ TEST(RefusalAtStart, ByteOrderMarks) {
       {"a\xef\xbb\xbf", ""},
   };
   for (const auto& c : cases) {
-    const std::string expected = *c.why == '\0' ? "" : std::string("x: ") + c.why + "; not converted\n";
+    const std::string expected =
+        *c.why == '\0' ? "" : std::string("x: ") + c.why + "; not converted\n";
     EXPECT_EQ(refusalAtStart("x", bytes(c.first), c.first.size()), expected) << c.first;
   }
 }

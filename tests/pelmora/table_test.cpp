@@ -177,8 +177,8 @@ TEST_F(Tables, LinesMarkTheKeysTheySet) {
   const std::string file = std::string(
       "\x88\x9f,\xe4\xba\x9c\r\n"  // the common shape
       "\x88\xa0,\0\0\0\r\n"        // the common shape, an empty value
-      "\x88\xa1\n"                  // a key alone
-      "\xb1,\n"                      // a katakana byte, an empty value
+      "\x88\xa1\n"                 // a key alone
+      "\xb1,\n"                    // a katakana byte, an empty value
       "\xb2,\xef\xbd\xb2\n"
       "\x81\x3f,xyz\r\n",  // below the table
       36);
