@@ -90,7 +90,7 @@ bool kernelRuns() {
 #endif
 
 class Pelmora : public ::testing::Test {
- protected:
+ public:  // for the case helpers below
   void SetUp() override {
 #ifdef KIT_KERNEL
     if (!kernelRuns()) GTEST_SKIP() << "this processor does not run the " KIT_KERNEL " kernel";
@@ -287,6 +287,15 @@ struct Content {
   std::string err = "";  // after the loader's miss
 };
 
+// Each case converted in LF mode: its output, its messages, status 0.
+void expectConverted(Pelmora& test, const Content& c) {
+  writeFile(test.dir / "case.txt", c.in);
+  const RunResult r = test.pelmora({"-LF", "case.txt", "case.out"});
+  EXPECT_EQ(r.err, loaderMiss() + c.err) << c.name;
+  EXPECT_EQ(r.status, 0) << c.name;
+  EXPECT_EQ(readFile(test.dir / "case.out"), c.out) << c.name;
+}
+
 TEST_F(Pelmora, ContentEdgeCases) {
   const Content cases[] = {
       {"empty", "", ""},
@@ -302,13 +311,7 @@ TEST_F(Pelmora, ContentEdgeCases) {
       {"unmapped and beyond the table", "<\xee\xfd\xfc\x4c\xfc\xfd>", "<>",
        "case.txt: 3 characters not converted, the first at line 1 (byte 1): EE FD\n"},
   };
-  for (const Content& c : cases) {
-    writeFile(dir / "case.txt", c.in);
-    const RunResult r = pelmora({"-LF", "case.txt", "case.out"});
-    EXPECT_EQ(r.err, loaderMiss() + c.err) << c.name;
-    EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_EQ(readFile(dir / "case.out"), c.out) << c.name;
-  }
+  for (const Content& c : cases) expectConverted(*this, c);
 }
 
 // What the conversion could not convert faithfully is told on one line (and
@@ -341,13 +344,7 @@ TEST_F(Pelmora, ReportsWhatWasNotConverted) {
       {"CR LF and a mapped text tell nothing", "\x88\x9f\xb1\r\n\x81\x40\r\n",
        "\xe4\xba\x9c\xef\xbd\xb1\n\xe3\x80\x80\n"},
   };
-  for (const Content& c : cases) {
-    writeFile(dir / "case.txt", c.in);
-    const RunResult r = pelmora({"-LF", "case.txt", "case.out"});
-    EXPECT_EQ(r.err, loaderMiss() + c.err) << c.name;
-    EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_EQ(readFile(dir / "case.out"), c.out) << c.name;
-  }
+  for (const Content& c : cases) expectConverted(*this, c);
 }
 
 // A code that the table owner deleted on purpose (a line with no value)
