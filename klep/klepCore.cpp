@@ -97,8 +97,27 @@ void PatternReader::endPiece() {
   }
 }
 
+namespace {
+
+// Digits after an optional sign, nothing else.
+bool isDecimalNumber(const char* text) {
+  if (*text == '+' || *text == '-') ++text;
+  if (*text == '\0') return false;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Invocation parseCommandLine(int argc, const char* const* argv) {
   Invocation run;
+  if (argc == 3 && std::strcmp(argv[1], "-x") == 0 && isDecimalNumber(argv[2])) {
+    run.action = Invocation::SIZE_FILTER;  // "-x 100" means "-x100"
+    run.sizeLimit = parseLimit(argv[2]);
+    return run;
+  }
   if (argc != 2) {
     return run;  // none, or two and more: the built-in patterns
   }
@@ -133,6 +152,39 @@ std::string listLine(const char* name) {
   }
   line += "\r\n";
   return line;
+}
+
+bool fitsOnALine(const char* name) { return std::strpbrk(name, "\r\n") == nullptr; }
+
+std::string unlistedNotice(const char* name) {
+  std::string notice;
+  for (const char* p = name; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    switch (c) {
+      case '\n':
+        notice += "\\n";
+        break;
+      case '\r':
+        notice += "\\r";
+        break;
+      case '\t':
+        notice += "\\t";
+        break;
+      case '\\':
+        notice += "\\\\";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char hex[5];
+          std::snprintf(hex, sizeof hex, "\\x%02X", c);
+          notice += hex;
+        } else {
+          notice += static_cast<char>(c);
+        }
+    }
+  }
+  notice += ": not listed (a line break in its name)\n";
+  return notice;
 }
 
 }  // namespace klep

@@ -54,7 +54,9 @@ class PatternReader {
   bool done_ = false;
 };
 
-// What one command line asks for.
+// What one command line asks for: "-xN", or "-x" and N as two arguments
+// when N is a decimal number (digits after an optional sign), lists with the
+// size filter; any other two arguments list without it.
 struct Invocation {
   enum Action { VERSION, BUILTIN, SIZE_FILTER, PATTERN_FILE } action = BUILTIN;
   int sizeLimit = DEFAULT_LIMIT;
@@ -67,6 +69,16 @@ std::string versionText();
 // One line of remove_e.txt as a Windows text stream writes "%s\n": every LF,
 // the one at the end too, as CR LF.
 std::string listLine(const char* name);
+
+// Whether a name can stand on a line of the list: one that holds a line feed
+// or a carriage return cannot, as whatever reads the list takes its pieces
+// for other names.
+bool fitsOnALine(const char* name);
+
+// The line that tells of a name left out of the list, with its control bytes
+// and backslashes escaped (\n, \r, \t, \\, \xHH) so that it shows on one
+// line: "NAME: not listed (a line break in its name)\n".
+std::string unlistedNotice(const char* name);
 
 }  // namespace klep
 

@@ -4,6 +4,10 @@
 // would then delete a file whose name is a prefix of that one). It is
 // emptied through what the run has open, never by opening its name again.
 //
+// One run writes a regular list at a time: it is locked, by what is open,
+// from before it is emptied until it is closed, and a run that finds it
+// locked leaves it alone.
+//
 // An interruption between the creation and the end of the decision (a
 // signal whose default action ends the process; on Windows Ctrl-C,
 // Ctrl-Break or the closing of the console window) leaves a regular list
@@ -17,6 +21,7 @@
 #define KLEP_LISTFILE_HPP
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace klep {
@@ -29,8 +34,11 @@ class ListFile {
   ListFile(const ListFile&) = delete;
   ListFile& operator=(const ListFile&) = delete;
 
-  // Creates name, or empties it, for writing. False when that fails.
-  bool open(const char* name);
+  // Creates name, or empties it, for writing. False when that fails, and
+  // when it is refused untouched: the file is the pattern file, open as
+  // patternFile (compared by what is open, not by name; null: none), or
+  // another run holds it (a regular list is locked for the whole run).
+  bool open(const char* name, std::FILE* patternFile);
   // Adds data to the list; false when a write has failed.
   bool write(const char* data, std::size_t size) {
     if (size > sizeof buffer_ - used_) {

@@ -10,6 +10,7 @@
 // them in step.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,7 +96,9 @@ ListFile::~ListFile() {
   if (open_) abandon();
 }
 
-bool ListFile::open(const char* name) {
+bool ListFile::open(const char* name, std::FILE* patternFile) {
+  struct stat patterns {};
+  if (patternFile != nullptr && fstat(fileno(patternFile), &patterns) != 0) return false;
   // A file-size limit makes a write fail, to be told, instead of ending the
   // process.
   signal(SIGXFSZ, SIG_IGN);
@@ -111,6 +114,16 @@ bool ListFile::open(const char* name) {
       if (asked != 0) asked = fstat(fd, &opened);  // once more: a passing fault
       if (asked != 0) {
         ftruncate(fd, 0);  // a list that may be regular is no list
+        close(fd);
+        return false;
+      }
+      const bool isPatternFile = patternFile != nullptr && opened.st_dev == patterns.st_dev &&
+                                 opened.st_ino == patterns.st_ino;
+      // Another run's list (a system without such locks lets every run
+      // write; only a lock that is held refuses).
+      const bool held =
+          S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      if (isPatternFile || held) {
         close(fd);
         return false;
       }

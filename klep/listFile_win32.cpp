@@ -10,6 +10,7 @@
 // begins after it; then it lets Windows' own handler end the process as it
 // ends it for that event. pelmora's output (pelmora/output_win32.cpp) is
 // guarded the same way: keep them in step.
+#include <io.h>
 #include <windows.h>
 
 #include "listFile.hpp"
@@ -21,6 +22,26 @@ namespace {
 CRITICAL_SECTION section;  // the list's state, between the run and the handler
 HANDLE listHandle = INVALID_HANDLE_VALUE;
 bool guarded = false;  // a file on a disk: a failed run empties it
+
+// Whether another run holds the list: the lock is one byte far past any
+// data, which no reader or writer of the file ever meets, and it is let go
+// as the handle is closed. A file system without locks lets every run write.
+bool heldElsewhere(HANDLE handle) {
+  OVERLAPPED where{};
+  where.OffsetHigh = 0x7FFFFFFF;
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
+    return false;
+  }
+  return GetLastError() == ERROR_LOCK_VIOLATION;
+}
+
+bool sameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION one;
+  BY_HANDLE_FILE_INFORMATION other;
+  return GetFileInformationByHandle(a, &one) != 0 && GetFileInformationByHandle(b, &other) != 0 &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
 
 bool empty(HANDLE handle) {
   LARGE_INTEGER start{};
@@ -55,15 +76,28 @@ ListFile::~ListFile() {
   if (open_) abandon();
 }
 
-bool ListFile::open(const char* name) {
+bool ListFile::open(const char* name, std::FILE* patternFile) {
   InitializeCriticalSection(&section);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   const Section held;  // an interruption waits until the guard is up
-  listHandle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (listHandle == INVALID_HANDLE_VALUE) return false;
+  const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool onDisk = GetFileType(handle) == FILE_TYPE_DISK;
+  if (onDisk && patternFile != nullptr) {
+    const auto patterns = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(patternFile)));
+    if (GetFileType(patterns) == FILE_TYPE_DISK && sameFile(handle, patterns)) {
+      CloseHandle(handle);
+      return false;
+    }
+  }
+  if (onDisk && heldElsewhere(handle)) {
+    CloseHandle(handle);
+    return false;
+  }
+  listHandle = handle;
   open_ = true;
-  guarded = GetFileType(listHandle) == FILE_TYPE_DISK;
+  guarded = onDisk;
   if (guarded && !empty(listHandle)) {
     abandon();
     return false;

@@ -13,10 +13,10 @@
 namespace klep {
 
 // What a search gives for each entry: its own name, without the pattern's
-// directory part, and its size in bytes as an unsigned 32-bit value.
+// directory part, and its whole size in bytes.
 struct SearchRecord {
   std::string name;
-  std::uint32_t size = 0;
+  std::uint64_t size = 0;
 };
 
 // The names of the directory searched last, shared by the searches of one

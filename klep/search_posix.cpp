@@ -1,8 +1,8 @@
 // The directory search on POSIX systems. A pattern's directory part, up to
 // its last "/", names the directory searched (else the current one); its last
 // component is matched by matchWildcard against every entry, "." and ".."
-// included. A size is the entry's (a link's target's) size in its low 32
-// bits; a directory counts as 0, as Windows reports it, and so does a link
+// included. A size is the entry's (a link's target's) whole size; a
+// directory counts as 0, as Windows reports it, and so does a link
 // that leads nowhere. Entries come in the order the system gives them.
 //
 // A directory that does not exist (or a pattern that cannot name one)
@@ -28,10 +28,10 @@ namespace klep {
 // The names of the directory searched last, kept while they fit in LIMIT
 // bytes: reading them from memory spares the system a pass over the
 // directory for each pattern. A directory larger than that is read afresh
-// for every search, so the memory used stays bounded however many entries
-// there are.
+// for every search, so the memory used stays small however many entries
+// there are (2 MiB hold 100,000 names of 20 bytes).
 struct LastDirectory::Names {
-  static constexpr std::size_t LIMIT = std::size_t{16} << 20;
+  static constexpr std::size_t LIMIT = std::size_t{2} << 20;
   std::string directory;
   std::string names;  // each name followed by a NUL
   bool complete = false;
@@ -86,7 +86,7 @@ struct Search::State {
   // The entry's size; false when it has none to give: the entry is gone
   // since it was listed (it is skipped), or its size cannot be read (the
   // listing has failed).
-  bool sizeOf(const char* name, std::uint32_t& size) {
+  bool sizeOf(const char* name, std::uint64_t& size) {
     struct stat st;
     if (fstatat(dirfd(dir), name, &st, 0) != 0) {
       if (errno != ENOENT && errno != ELOOP) {
@@ -101,10 +101,7 @@ struct Search::State {
       size = 0;
       return true;
     }
-    size =
-        S_ISDIR(st.st_mode)
-            ? 0
-            : static_cast<std::uint32_t>(static_cast<unsigned long long>(st.st_size) & 0xFFFFFFFFu);
+    size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
     return true;
   }
 };

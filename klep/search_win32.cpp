@@ -1,9 +1,12 @@
 // The directory search on Windows: the platform's own FindFirstFileA,
-// FindNextFileA and FindClose, which match "*" and "?" without regard to
-// case and search the directory that the pattern names.
+// FindNextFileA and FindClose, which search the directory that the pattern
+// names. Of what they return, only the entries whose long names match by
+// klep's own rules are taken (longNameMatches): the system's search also
+// matches short names, so "*.tmp" would find report.tmpl (REPORT~1.TMP).
 #include <windows.h>
 
 #include "search.hpp"
+#include "wildcard.hpp"
 
 namespace klep {
 
@@ -40,6 +43,7 @@ LastDirectory::LastDirectory() : names_(std::make_unique<Names>()) {}
 LastDirectory::~LastDirectory() = default;
 
 struct Search::State {
+  std::string pattern;
   HANDLE handle = INVALID_HANDLE_VALUE;  // the search yields nothing
   WIN32_FIND_DATAA data{};
   bool pending = false;  // data holds a match not yet taken (the first)
@@ -52,6 +56,7 @@ struct Search::State {
 
 Search::Search(const char* pattern, bool /*wantSize*/, LastDirectory& /*last*/)
     : state_(std::make_unique<State>()) {
+  state_->pattern = pattern;
   state_->handle = FindFirstFileA(pattern, &state_->data);
   state_->pending = state_->handle != INVALID_HANDLE_VALUE;
   if (!state_->pending) state_->failed = !nothingThere(GetLastError());
@@ -62,13 +67,16 @@ Search::~Search() = default;
 bool Search::next(SearchRecord& record) {
   State& s = *state_;
   if (s.handle == INVALID_HANDLE_VALUE) return false;
-  if (!s.pending && !FindNextFileA(s.handle, &s.data)) {
-    s.failed = GetLastError() != ERROR_NO_MORE_FILES;  // else the end of the list
-    return false;
+  for (;;) {
+    if (!s.pending && !FindNextFileA(s.handle, &s.data)) {
+      s.failed = GetLastError() != ERROR_NO_MORE_FILES;  // else the end of the list
+      return false;
+    }
+    s.pending = false;
+    if (longNameMatches(s.pattern.c_str(), s.data.cFileName)) break;
   }
-  s.pending = false;
   record.name = s.data.cFileName;
-  record.size = static_cast<std::uint32_t>(s.data.nFileSizeLow);
+  record.size = (std::uint64_t{s.data.nFileSizeHigh} << 32) | s.data.nFileSizeLow;
   return true;
 }
 

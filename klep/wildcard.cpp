@@ -47,4 +47,8 @@ std::size_t lastComponent(const char* pattern, bool backslashToo) {
   return start;
 }
 
+bool longNameMatches(const char* pattern, const char* longName) {
+  return matchWildcard(pattern + lastComponent(pattern, true), longName);
+}
+
 }  // namespace klep

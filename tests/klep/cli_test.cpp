@@ -79,11 +79,9 @@ TEST_F(Klep, BuiltinPatternsInTheirOrder) {
     file(miss);
   }
   std::string expected;
-  for (const auto& name : matches) {
-    expected += name + "\r\n";
-    // Windows' search matches "*.tmp" against the short name X~1.TMP too.
-    if (kit::test::onWindows && name == "w.tmp") expected += "x.tmpl\r\n";
-  }
+  // x.tmpl is not listed on Windows either, where the system's search
+  // matches "*.tmp" with its short name X~1.TMP.
+  for (const auto& name : matches) expected += name + "\r\n";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"-V", "extra"}, {"-x10", "extra"}, {"a", "b", "c"}}) {
     fs::remove(dir / "remove_e.txt");
@@ -129,19 +127,38 @@ TEST_F(Klep, SizeFilterBoundary) {
     expectSuccess(klep({c.arg}));
     EXPECT_EQ(sortedLines(), c.listed) << c.arg;
   }
+  // "-x" and a number as two arguments, as most programs take a value.
+  const Lines all = {"err0.txt", "err10.txt", "err1000.txt", "err63.txt", "err64.txt", "err9.txt"};
+  const std::pair<std::vector<std::string>, Lines> spaced[] = {
+      {{"-x", "10"}, {"err0.txt", "err9.txt"}},
+      {{"-x", "+65"}, {"err0.txt", "err10.txt", "err63.txt", "err64.txt", "err9.txt"}},
+      {{"-x", "-5"}, {"err0.txt", "err10.txt", "err63.txt", "err9.txt"}},
+      // anything but a number: two arguments, no filter, as before
+      {{"-x", "10kb"}, all},
+      {{"-x", "abc"}, all},
+      {{"-x10", "10"}, all},
+  };
+  for (const auto& [args, listed] : spaced) {
+    expectSuccess(klep(args));
+    EXPECT_EQ(sortedLines(), listed) << args[0] << " " << args[1];
+  }
 }
 
 TEST_F(Klep, SizeFilterSpecialEntries) {
   fs::create_directory(dir / "tab_dir.csv");  // a directory counts as 0
-  // 4 GiB + 10 and 4 GiB + 100 bytes, sparse: their low 32 bits say 10 and
-  // 100, so only the first is below the limit.
+  // 4 GiB + 10 and 8 GiB + 5 bytes, sparse: their low 32 bits say 10 and 5,
+  // but a file is below the limit only if its whole size is.
   for (const auto& [name, size] : {std::pair{"und_big.bin", (std::uintmax_t{4} << 30) + 10},
-                                   std::pair{"und_bigger.bin", (std::uintmax_t{4} << 30) + 100}}) {
+                                   std::pair{"und_bigger.bin", (std::uintmax_t{8} << 30) + 5}}) {
     file(name);
     fs::resize_file(dir / name, size);
   }
-  expectSuccess(klep({"-x"}));
-  EXPECT_EQ(list(), "tab_dir.csv\r\nund_big.bin\r\n");
+  file("und_small.bin", 5);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-x"}, {"-x", "99999999999"}}) {  // the largest: 2 GiB - 1
+    expectSuccess(klep(args));
+    EXPECT_EQ(sortedLines(), Lines({"tab_dir.csv", "und_small.bin"})) << args.size();
+  }
 }
 
 TEST_F(Klep, SizeFilterBrokenLinkCountsZero) {
@@ -261,10 +278,24 @@ TEST_F(Klep, DeepDirectoryPart) {
   EXPECT_EQ(list(), "deep.log\r\n");
 }
 
-TEST_F(Klep, PatternFileIsTheListItself) {
+TEST_F(Klep, PatternFileIsNeverWrittenOver) {
+  // The list would replace the user's patterns: refused, as the file it is
+  // (another name for it, a hard link), and the patterns stay.
   file("a.log");
   writeFile(dir / "remove_e.txt", "*.log\r\n");
-  expectSuccess(klep({"remove_e.txt"}));
+  fs::create_hard_link(dir / "remove_e.txt", dir / "patterns.txt");
+  for (const char* name : {"remove_e.txt", "patterns.txt", "./REMOVE_E.TXT"}) {
+    if (std::string(name) == "./REMOVE_E.TXT" && !kit::test::onWindows) continue;
+    const RunResult r = klep({name});
+    EXPECT_EQ(r.err, "remove_e.txt\n") << name;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(list(), "*.log\r\n") << name;
+  }
+  // A copy is another file: the list replaces it.
+  fs::remove(dir / "patterns.txt");
+  fs::copy_file(dir / "remove_e.txt", dir / "patterns.txt");
+  expectSuccess(klep({"patterns.txt"}));
   EXPECT_EQ(list(), "a.log\r\n");
 }
 
@@ -284,12 +315,13 @@ TEST_F(Klep, PatternFileThatCannotBeOpened) {
 // it, over names with blanks, quotes, a leading "-" and a CR inside.
 TEST_F(Klep, GuideRemovalRecipeRemovesExactlyTheListedNames) {
   KIT_SKIP_ON_WINDOWS("the Linux recipe");
-  const std::vector<std::string> listed = {"tab one.csv", "tab'q\".csv", "tab\rcr.csv", "-x.tmp",
-                                           "err-1.txt"};
-  const std::vector<std::string> kept = {"keep.txt", "tab", "one.csv", "-x", "tab'q\""};
+  const std::vector<std::string> listed = {"tab one.csv", "tab'q\".csv", "-x.tmp", "err-1.txt"};
+  // A name with a CR is not listed (only told), so it stays too.
+  const std::vector<std::string> kept = {"keep.txt", "tab",     "one.csv",
+                                         "-x",       "tab'q\"", "tab\rcr.csv"};
   for (const std::string& name : listed) file(name);
   for (const std::string& name : kept) file(name);
-  expectSuccess(klep({}));
+  EXPECT_EQ(klep({}).status, 0);
   const kit::test::RunResult removed = kit::test::run(
       "/bin/sh", {"-c", "sed 's/\\r$//' remove_e.txt | xargs -r -d '\\n' rm -f --"}, [&] {
         kit::test::RunOptions options;
@@ -299,6 +331,26 @@ TEST_F(Klep, GuideRemovalRecipeRemovesExactlyTheListedNames) {
   EXPECT_EQ(removed.status, 0) << removed.err;
   for (const std::string& name : listed) EXPECT_FALSE(fs::exists(dir / name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
+TEST_F(Klep, NameWithALineBreakIsToldNotListed) {
+  KIT_SKIP_ON_WINDOWS("names with line breaks");
+  // On a line of its own each would read as other names ("a" and "b.tmp"):
+  // left out and told, each on one line; the others listed, status 0.
+  for (const char* name : {"a\nb.tmp", "cr\r.tmp", "x.tmp", "\n.tmp", "b.tmp"}) file(name);
+  const RunResult r = klep({"-x"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  std::vector<std::string> told;
+  for (std::size_t start = 0, end; (end = r.err.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    told.push_back(r.err.substr(start, end - start));
+  }
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, Lines({"\\n.tmp: not listed (a line break in its name)",
+                         "a\\nb.tmp: not listed (a line break in its name)",
+                         "cr\\r.tmp: not listed (a line break in its name)"}));
+  EXPECT_EQ(sortedLines(), Lines({"b.tmp", "x.tmp"}));
 }
 
 TEST_F(Klep, ListCutShortIsLeftEmpty) {
@@ -369,6 +421,82 @@ TEST_F(Klep, InterruptedListIsLeftEmpty) {
     EXPECT_EQ(r.status, 128 + signal);
     EXPECT_EQ(list(), "") << "signal " << signal;
   }
+}
+
+TEST_F(Klep, SecondRunLeavesTheListOfARunUnderWay) {
+  if (std::string(KIT_FAULT_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
+  // The first run is held after its first write to the list; a second run
+  // in the same folder would empty it under the first one's feet (and an
+  // interruption of the first would empty the second's finished list).
+  for (int i = 0; i < 1000; ++i) file("err" + std::string(40, 'x') + std::to_string(i) + ".txt");
+  kit::test::RunOptions options;
+  options.cwd = dir.path();
+  options.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, 1, "KIT_PAUSE_WRITE");
+  kit::test::Started first(KIT_PROGRAM, {}, options);
+  std::error_code ec;  // the list may not exist yet
+  while ((fs::file_size(dir / "remove_e.txt", ec) == 0 || ec) && !first.ended()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::string partial = list();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-x"}}) {
+    const RunResult second = klep(args);
+    EXPECT_EQ(second.err, "remove_e.txt\n");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(list(), partial);
+  }
+  first.interrupt(SIGTERM);
+  EXPECT_EQ(first.wait().status, 128 + SIGTERM);
+  EXPECT_EQ(list(), "");
+  expectSuccess(klep({}));  // the lock went with the first run
+  EXPECT_EQ(sortedLines().size(), 1000u);
+}
+
+TEST_F(Klep, RunningOutOfMemoryIsAFailureTold) {
+#if defined(KIT_EMULATOR) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space limit here limits the emulator or the sanitizer";
+#else
+  // A folder whose names klep keeps in memory between its searches (some
+  // 1.3 MB), under address-space limits from where klep runs in an empty
+  // folder up to where it lists this one: each run lists every name or
+  // fails told (a pattern on a line, the list empty), never aborts.
+  fs::create_directory(dir / "empty");
+  for (int i = 0; i < 20000; ++i) file("und" + std::string(50, 'x') + std::to_string(i) + ".bin");
+  const auto limited = [&](const fs::path& cwd, unsigned long kib) {
+    kit::test::RunOptions options;
+    options.cwd = cwd;
+    return kit::test::run(
+        "/bin/sh", {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\"", KIT_PROGRAM},
+        options);
+  };
+  unsigned long kib = 1024;
+  for (; kib < (1ul << 20); kib += 64) {
+    const RunResult r = limited(dir / "empty", kib);
+    if (r.status == 0 && r.err.empty()) break;
+  }
+  const std::vector<std::string> builtin = {"CCC*.txt", "DIR*.bat", "LS_*.bat", "FNL*.txt",
+                                            "*.tmp",    "err*.txt", "pic*.txt", "tru*.txt",
+                                            "see*.txt", "tab*.csv", "tab*.txt", "unq*.txt",
+                                            "und*.bin", "who*.csv", "who*.txt", "remove_e.txt"};
+  bool toldFailure = false;
+  for (int listedWhole = 0; listedWhole < 3 && kib < (1ul << 20); kib += 64) {
+    writeFile(dir / "remove_e.txt", "old");
+    const RunResult r = limited(dir.path(), kib);
+    if (r.status == 0) {
+      ++listedWhole;
+      EXPECT_EQ(r.err, "") << kib << " KiB";
+      EXPECT_EQ(sortedLines().size(), 20000u) << kib << " KiB";
+      continue;
+    }
+    toldFailure = true;
+    EXPECT_EQ(r.status, 1) << kib << " KiB: " << r.err;
+    const bool onePattern =
+        !r.err.empty() && r.err.back() == '\n' &&
+        std::count(builtin.begin(), builtin.end(), r.err.substr(0, r.err.size() - 1)) == 1;
+    EXPECT_TRUE(onePattern) << kib << " KiB: " << r.err;
+    EXPECT_EQ(list(), "") << kib << " KiB";
+  }
+  EXPECT_TRUE(toldFailure);
+#endif
 }
 
 TEST_F(Klep, RunWaitingToOpenAFifoListCanBeEnded) {

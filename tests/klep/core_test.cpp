@@ -184,6 +184,39 @@ TEST(KlepMatch, DirectoryPart) {
   EXPECT_EQ(lastComponent("a/b\\c*", true), 4u);
 }
 
+// What Windows' search returns for a pattern (the long name, with the short
+// name the search may have matched instead) and whether klep takes it.
+struct FoundCase {
+  const char* pattern;
+  const char* longName;
+  const char* shortName;
+  bool taken;
+};
+
+TEST(KlepMatch, WindowsSearchResultsByTheirLongNames) {
+  const FoundCase cases[] = {
+      {"*.tmp", "w.tmp", "", true},
+      {"*.tmp", "report.tmpl", "REPORT~1.TMP", false},  // only the short name matches
+      {"*.TMP", "Report.Tmp", "", true},
+      {"tab*.csv", "table_2024.csv", "TABLE_~1.CSV", true},
+      {"tab*.csv", "tab.csvx", "TAB~1.CSV", false},
+      {"*.tmp ", "a.tmp", "", false},  // a blank at the end is part of the pattern
+      {"*.tmp.", "a.tmp", "", false},  // and so is a dot
+      {"a?.txt", "a.txt", "", false},  // "?" before a dot is one byte
+      {"a?.txt", "ab.txt", "", true},
+      {"*.*", "README", "", false},
+      {"*", ".", "", true},
+      {"sub\\*.tmp", "a.tmp", "", true},  // the directory part is the search's
+      {"sub/x*.tmp", "y.tmp", "", false},
+      {"C:\\work\\who*.txt", "who.txt", "", true},
+      {"C:\\work\\who*.txt", "whom_long_name.txt.bak", "WHOM_L~1.TXT", false},
+  };
+  for (const FoundCase& c : cases) {
+    EXPECT_EQ(longNameMatches(c.pattern, c.longName), c.taken)
+        << c.pattern << " ~ " << c.longName << " (" << c.shortName << ")";
+  }
+}
+
 struct FormCase {
   std::vector<const char*> args;
   Invocation::Action action;
@@ -199,6 +232,21 @@ TEST(KlepCommandLine, Forms) {
       {{"-x100"}, Invocation::SIZE_FILTER, 100},
       {{"-xjunk"}, Invocation::SIZE_FILTER, 64},
       {{"-x100", "more"}, Invocation::BUILTIN, 64},
+      // "-x" and a number as two arguments mean "-x" with the number.
+      {{"-x", "100"}, Invocation::SIZE_FILTER, 100},
+      {{"-x", "+7"}, Invocation::SIZE_FILTER, 7},
+      {{"-x", "-5"}, Invocation::SIZE_FILTER, 64},
+      {{"-x", "0"}, Invocation::SIZE_FILTER, 64},
+      {{"-x", "99999999999"}, Invocation::SIZE_FILTER, INT_MAX},
+      // Anything else is two arguments: no filter.
+      {{"-x", "10kb"}, Invocation::BUILTIN, 64},
+      {{"-x", " 10"}, Invocation::BUILTIN, 64},
+      {{"-x", ""}, Invocation::BUILTIN, 64},
+      {{"-x", "+"}, Invocation::BUILTIN, 64},
+      {{"-x", "--5"}, Invocation::BUILTIN, 64},
+      {{"-x10", "100"}, Invocation::BUILTIN, 64},
+      {{"-X", "100"}, Invocation::BUILTIN, 64},
+      {{"-x", "100", "x"}, Invocation::BUILTIN, 64},
       {{"-X100"}, Invocation::PATTERN_FILE, 64},
       {{"-VC"}, Invocation::PATTERN_FILE, 64},
       {{"-v"}, Invocation::PATTERN_FILE, 64},
@@ -226,6 +274,32 @@ TEST(KlepText, VersionAndListLines) {
   EXPECT_EQ(listLine("a.tmp"), "a.tmp\r\n");
   EXPECT_EQ(listLine(""), "\r\n");
   EXPECT_EQ(listLine("odd\nname"), "odd\r\nname\r\n");
+}
+
+TEST(KlepText, NamesWithLineBreaksAreToldOnOneLine) {
+  struct Case {
+    const char* name;
+    bool fits;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"a.tmp", true, nullptr},
+      {"tab one.csv", true, nullptr},
+      {"\xe3\x81\x82.tmp", true, nullptr},
+      {"tab\tx.csv", true, nullptr},
+      {"a\nb.tmp", false, "a\\nb.tmp: not listed (a line break in its name)\n"},
+      {"cr\r.tmp", false, "cr\\r.tmp: not listed (a line break in its name)\n"},
+      {"\n", false, "\\n: not listed (a line break in its name)\n"},
+      // Every other control byte, and a backslash, escaped too.
+      {"x\\\x1b[2J\t\x7f\xe3\x81\x82\n.tmp", false,
+       "x\\\\\\x1B[2J\\t\\x7F\xe3\x81\x82\\n.tmp: not listed (a line break in its name)\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fitsOnALine(c.name), c.fits) << c.name;
+    if (!c.fits) {
+      EXPECT_EQ(unlistedNotice(c.name), c.notice);
+    }
+  }
 }
 
 TEST(KlepText, BuiltinPatternsInOrder) {
