@@ -4,12 +4,14 @@
 // through the same handle, never by opening its name again.
 //
 // An interruption (Ctrl-C, Ctrl-Break, the closing of the console window)
-// runs its handler on a thread of its own. Writes, the decision on the list
-// and the handler share one critical section: the handler waits for a write
-// under way, then keeps the section until the process ends, so no write
-// begins after it; then it lets Windows' own handler end the process as it
-// ends it for that event. pelmora's output (pelmora/output_win32.cpp) is
-// guarded the same way: keep them in step.
+// runs its handler on a thread of its own. For a list on a disk, writes, the
+// decision on the list and the handler share one critical section: the
+// handler waits for a write under way, then keeps the section until the
+// process ends, so no write begins after it; then it lets Windows' own
+// handler end the process as it ends it for that event. A list that is no
+// file on a disk (a pipe, a device) is written outside the section, as a
+// write to it may never return, and the handler leaves it alone. pelmora's output
+// (pelmora/output_win32.cpp) is guarded the same way: keep them in step.
 #include <io.h>
 #include <windows.h>
 
@@ -21,7 +23,11 @@ namespace {
 
 CRITICAL_SECTION section;  // the list's state, between the run and the handler
 HANDLE listHandle = INVALID_HANDLE_VALUE;
-bool guarded = false;  // a file on a disk: a failed run empties it
+bool guarded = false;   // a file on a disk: a failed run empties it
+bool diskList = false;  // guarded at the open: its writes take the section
+// The list is being opened, or a guarded one is open (read by the handler
+// before it waits for the section).
+volatile LONG guardedOpen = 0;
 
 // Whether another run holds the list: the lock is one byte far past any
 // data, which no reader or writer of the file ever meets, and it is let go
@@ -52,6 +58,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
   }
+  if (InterlockedCompareExchange(&guardedOpen, 0, 0) == 0) return FALSE;
   EnterCriticalSection(&section);  // held until the process ends
   if (guarded) {
     empty(listHandle);
@@ -80,6 +87,12 @@ bool ListFile::open(const char* name, std::FILE* patternFile) {
   InitializeCriticalSection(&section);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   const Section held;  // an interruption waits until the guard is up
+  struct Opening {
+    Opening() { InterlockedExchange(&guardedOpen, 1); }
+    ~Opening() { InterlockedExchange(&guardedOpen, guarded ? 1 : 0); }
+    Opening(const Opening&) = delete;
+    Opening& operator=(const Opening&) = delete;
+  } const underWay;
   const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -98,6 +111,7 @@ bool ListFile::open(const char* name, std::FILE* patternFile) {
   listHandle = handle;
   open_ = true;
   guarded = onDisk;
+  diskList = onDisk;
   if (guarded && !empty(listHandle)) {
     abandon();
     return false;
@@ -106,12 +120,14 @@ bool ListFile::open(const char* name, std::FILE* patternFile) {
 }
 
 bool ListFile::writeOut(const char* data, std::size_t size) {
-  const Section held;
-  bool wrote = listHandle != INVALID_HANDLE_VALUE;
+  bool wrote = true;
   while (wrote && size > 0) {
-    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    if (diskList) EnterCriticalSection(&section);
+    const DWORD chunk = size > (1u << 20) ? (1u << 20) : static_cast<DWORD>(size);
     DWORD done = 0;
-    wrote = WriteFile(listHandle, data, chunk, &done, nullptr) != 0 && done > 0;
+    wrote = listHandle != INVALID_HANDLE_VALUE &&
+            WriteFile(listHandle, data, chunk, &done, nullptr) != 0 && done > 0;
+    if (diskList) LeaveCriticalSection(&section);
     data += done;
     size -= done;
   }
@@ -126,6 +142,7 @@ bool ListFile::keep() {
   open_ = false;
   const Section held;
   guarded = false;
+  InterlockedExchange(&guardedOpen, 0);
   const bool closed = CloseHandle(listHandle) != 0;
   listHandle = INVALID_HANDLE_VALUE;
   return closed;
@@ -140,6 +157,7 @@ void ListFile::abandon() {
   CloseHandle(listHandle);
   listHandle = INVALID_HANDLE_VALUE;
   guarded = false;
+  InterlockedExchange(&guardedOpen, 0);
 }
 
 }  // namespace klep

@@ -1,10 +1,10 @@
 // The run's output, one owner from its open to the decision on it: opened
 // (after the checks that keep the input safe), written, then kept (the run
-// succeeded) or abandoned (it failed). Abandoning follows the rule of a
-// failed run: an output that is a regular file under its own name (one the
-// run created or emptied) is emptied through what the run has open, then its
-// name is removed if it still names that file; anything else (a device, a
-// pipe, a symbolic link) is only closed.
+// succeeded) or abandoned (it failed). A regular output is locked from before
+// it is emptied until it is closed, so that one run at a time writes it. Abandoning follows the
+// rule of a failed run: an output that is a regular file under its own name (one the run created or
+// emptied) is emptied through what the run has open, then its name is removed if it still names
+// that file; anything else (a device, a pipe, a symbolic link) is only closed.
 //
 // An interruption between the open and the end of the decision (a signal
 // whose default action ends the process; on Windows Ctrl-C, Ctrl-Break or
@@ -28,7 +28,9 @@ class Output {
     YES,
     // Refused: the output names the input (the same file under any name,
     // the same FIFO, the same block device), or cannot be asked about, or
-    // cannot be opened. Nothing was written, and the input is untouched.
+    // cannot be opened, or is a regular file that another run is writing
+    // (it holds the file's lock). Nothing was written, and the input is
+    // untouched.
     NO,
   };
 
@@ -59,6 +61,12 @@ class Output {
 // Whether a console event ends the run (and abandons the output): Ctrl-C,
 // Ctrl-Break and the closing of the console window.
 bool consoleEventEndsRun(unsigned long event);
+// What the run does on such an event, as the console calls it on a thread
+// of its own (for the tests, which cannot send every event): for a guarded
+// output, it waits for the write under way, abandons the output and keeps
+// every later write out until the process ends; for any other, nothing.
+// It returns false, which lets Windows end the process.
+bool onConsoleEvent(unsigned long event);
 #endif
 
 }  // namespace pelmora

@@ -8,17 +8,27 @@
 // the other does, and no write begins once a handler has taken the output:
 // writes and decisions run with every signal blocked on their thread, so a
 // handler never runs inside one, and a handler waits for a write under way
-// on another thread to end before it empties the file. The handler does only
-// what a handler may (ftruncate, lstat, unlink, raise). klep's list
-// (klep/listFile_posix.cpp) is guarded the same way: keep them in step.
+// on another thread to end before it empties the file, sleeping meanwhile:
+// a write to a stalled file system may take seconds. A write goes out in
+// pieces, and no piece begins once a handler has taken the output. The
+// handler does only what a handler may (ftruncate, lstat, unlink,
+// nanosleep, raise). klep's list (klep/listFile_posix.cpp) is guarded the
+// same way: keep them in step.
+//
+// A regular output is locked (flock) from before it is emptied until it is
+// closed: a second run into the same file while one is under way is
+// refused, and leaves it alone.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <initializer_list>
 
 #include "output.hpp"
@@ -99,18 +109,21 @@ void emptyAndRemove() {
   removeIfStillOutput();
 }
 
+// A millisecond's sleep, for a handler that waits on another thread.
+void nap() {
+  const timespec millisecond{0, 1000000};
+  nanosleep(&millisecond, nullptr);
+}
+
 extern "C" void onSignal(int signal) {
   int expected = GUARDED;
   if (phase.compare_exchange_strong(expected, HANDLED)) {
-    while (writing.load() != 0) {
-      // a write on another thread ends, and no other begins
-    }
+    while (writing.load() != 0) nap();  // a write on another thread ends, and no other begins
     emptyAndRemove();
   } else if (expected == SETTLING || expected == HANDLED) {
     // The run's thread settles the output, or another handler ends the
     // process: the process ends once that is done.
-    while (phase.load() == SETTLING) {
-    }
+    while (phase.load() == SETTLING) nap();
     if (expected == HANDLED) {
       for (;;) pause();
     }
@@ -159,9 +172,17 @@ void catchEndingSignals() {
 #endif
 }
 
-bool writeAll(int fd, const unsigned char* data, std::size_t size) {
+// The largest piece a guarded output is written in: once a handler has
+// taken the output, no more than this goes to a file system that answers
+// slowly.
+constexpr std::size_t GUARDED_PIECE = std::size_t{1} << 20;
+
+// Writes all of data; for a guarded output, in pieces of which none begins
+// once a handler has taken the output.
+bool writeAll(int fd, const unsigned char* data, std::size_t size, bool inPieces) {
   while (size > 0) {
-    const ssize_t wrote = ::write(fd, data, size);
+    if (inPieces && phase.load() != GUARDED) return false;
+    const ssize_t wrote = ::write(fd, data, inPieces ? std::min(size, GUARDED_PIECE) : size);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     data += wrote;
@@ -169,6 +190,10 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
   }
   return true;
 }
+
+// Whether another run holds the regular file open as its output (its lock);
+// a file system without such locks lets every run write.
+bool heldElsewhere(int fd) { return flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK; }
 
 // Guards an open regular output from here on: emptied through its
 // descriptor now and by a failed or interrupted run; its name (when it is
@@ -195,7 +220,8 @@ Output::Opened openUnguarded(const char* name, int fd, const struct stat& input,
   if (fd < 0) fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return Output::Opened::NO;
   struct stat opened;
-  if (fstat(fd, &opened) != 0 || isInput(opened, input)) {
+  if (fstat(fd, &opened) != 0 || isInput(opened, input) ||
+      (S_ISREG(opened.st_mode) && heldElsewhere(fd))) {
     close(fd);
     return Output::Opened::NO;
   }
@@ -264,7 +290,7 @@ Output::Opened Output::open(const char* name, std::FILE* input) {
     if (kept == Opened::NO && open_) abandon();
     return kept;
   }
-  if (isInput(opened, in)) {
+  if (isInput(opened, in) || heldElsewhere(fd)) {
     close(fd);
     return Opened::NO;
   }
@@ -277,10 +303,10 @@ Output::Opened Output::open(const char* name, std::FILE* input) {
 }
 
 bool Output::write(const unsigned char* data, std::size_t size) {
-  if (!guarded) return writeAll(outputFd, data, size);
+  if (!guarded) return writeAll(outputFd, data, size, false);
   const SignalsBlocked blocked;
   writing.fetch_add(1);
-  const bool wrote = phase.load() == GUARDED && writeAll(outputFd, data, size);
+  const bool wrote = writeAll(outputFd, data, size, true);
   writing.fetch_sub(1);
   return wrote;
 }

@@ -9,13 +9,21 @@
 // C run-time's fopen takes them, so a name in Japanese names here the file
 // that the rest of the program means.
 //
+// An output on a disk is locked (LockFileEx, on one byte far past any data,
+// which no other program's reads, writes or sharing meet) from before it is
+// emptied until it is closed: a second run into the same file while one is
+// under way is refused, and leaves it alone.
+//
 // An interruption (Ctrl-C, Ctrl-Break, the closing of the console window)
-// runs its handler on a thread of its own. Writes, the decision on the output
-// and the handler share one critical section: the handler waits for a write
-// under way, then keeps the section until the process ends, so no write
-// begins after it; then it lets Windows' own handler end the process as it
-// ends it for that event. klep's list (klep/listFile_win32.cpp) is guarded
-// the same way: keep them in step.
+// runs its handler on a thread of its own. For an output on a disk, writes
+// (in pieces of at most a mebibyte), the decision on the output and the
+// handler share one critical section: the handler waits for the piece under
+// way, then keeps the section until the process ends, so no piece begins
+// after it; then it lets Windows' own handler end the process as it ends it
+// for that event. Any other output (a pipe, a console, a device, however its
+// name is spelled: what is open says) is written outside the section, as a
+// write to it may never return, and the handler leaves it alone. klep's
+// list (klep/listFile_win32.cpp) is guarded the same way: keep them in step.
 #include <io.h>
 #include <windows.h>
 
@@ -29,7 +37,12 @@ CRITICAL_SECTION section;   // the output's state, between the run and the handl
 bool sectionReady = false;  // set once, on the run's thread, before any handler
 
 HANDLE outputHandle = INVALID_HANDLE_VALUE;
-bool guarded = false;         // a file on a disk: a failed run empties it
+bool guarded = false;     // a file on a disk: a failed run empties it
+bool diskOutput = false;  // guarded at the open: its writes take the section
+// An output is being opened, or a guarded one is open (set under the
+// section, read by the handler before it waits for the section): writes to
+// anything else may block for ever, and the handler never waits on them.
+volatile LONG guardedOpen = 0;
 bool removable = false;       // under its own name, created or emptied by the run
 bool deleteByHandle = false;  // opened with DELETE access
 const char* outputName = nullptr;
@@ -80,6 +93,17 @@ bool isLink(const char* name) {
   return link;
 }
 
+// Whether another run holds the file as its output (its lock); a file system
+// without locks lets every run write.
+bool heldElsewhere(HANDLE handle) {
+  OVERLAPPED where{};
+  where.OffsetHigh = 0x7FFFFFFF;
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
+    return false;
+  }
+  return GetLastError() == ERROR_LOCK_VIOLATION;
+}
+
 bool empty(HANDLE handle) {
   LARGE_INTEGER start{};
   return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(handle) != 0;
@@ -113,14 +137,11 @@ void emptyRemoveAndClose() {
   if (removable && !deleted) removeByName();
   outputHandle = INVALID_HANDLE_VALUE;
   guarded = false;
+  InterlockedExchange(&guardedOpen, 0);
 }
 
-BOOL WINAPI onConsoleEvent(DWORD event) {
-  if (!consoleEventEndsRun(event)) return FALSE;
-  EnterCriticalSection(&section);  // held until the process ends
-  if (guarded) emptyRemoveAndClose();
-  return FALSE;  // Windows' own handler ends the process
-}
+// Handed to the console: it runs on a thread of its own.
+BOOL WINAPI consoleHandler(DWORD event) { return onConsoleEvent(event) ? TRUE : FALSE; }
 
 // The section and the handler, set once, as the first output that a failed
 // run empties is opened: a run that never opens one never pays for them.
@@ -128,7 +149,7 @@ void prepareGuard() {
   if (sectionReady) return;
   InitializeCriticalSection(&section);
   sectionReady = true;
-  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+  SetConsoleCtrlHandler(consoleHandler, TRUE);
 }
 
 class Section {
@@ -143,6 +164,16 @@ class Section {
 
 bool consoleEventEndsRun(unsigned long event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT;
+}
+
+bool onConsoleEvent(unsigned long event) {
+  if (!consoleEventEndsRun(event)) return false;
+  // No output to empty, or one whose write may never return: nothing to
+  // wait for.
+  if (InterlockedCompareExchange(&guardedOpen, 0, 0) == 0) return false;
+  EnterCriticalSection(&section);  // held until the process ends
+  if (guarded) emptyRemoveAndClose();
+  return false;  // Windows' own handler ends the process
 }
 
 Output::~Output() {
@@ -168,12 +199,23 @@ Output::Opened Output::open(const char* name, std::FILE* input) {
 
   prepareGuard();
   const Section held;  // an interruption waits until the guard is up
+  // The handler waits for the open, and for the output if it is guarded.
+  struct Opening {
+    Opening() { InterlockedExchange(&guardedOpen, 1); }
+    ~Opening() { InterlockedExchange(&guardedOpen, guarded ? 1 : 0); }
+    Opening(const Opening&) = delete;
+    Opening& operator=(const Opening&) = delete;
+  } const underWay;
   bool withDelete = true;
   HANDLE handle = CreateFileA(name, GENERIC_WRITE | DELETE, share, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD opening = GetLastError();
-  if (handle == INVALID_HANDLE_VALUE && opening == ERROR_ACCESS_DENIED) {
-    withDelete = false;  // a folder that lets a file be written but not deleted
+  if (handle == INVALID_HANDLE_VALUE &&
+      (opening == ERROR_ACCESS_DENIED || opening == ERROR_SHARING_VIOLATION)) {
+    // A folder that lets a file be written but not deleted, or a file that
+    // another program holds open without sharing its deletion (an editor, a
+    // log viewer).
+    withDelete = false;
     handle = CreateFileA(name, GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
     opening = GetLastError();
@@ -186,7 +228,7 @@ Output::Opened Output::open(const char* name, std::FILE* input) {
   if (type == FILE_TYPE_DISK) {
     bool asked = GetFileInformationByHandle(handle, &opened) != 0;
     if (!asked) asked = GetFileInformationByHandle(handle, &opened) != 0;  // a passing fault
-    if (!asked || (inputOnDisk && sameFile(opened, in))) {
+    if (!asked || (inputOnDisk && sameFile(opened, in)) || heldElsewhere(handle)) {
       if (created && withDelete) {
         FILE_DISPOSITION_INFO disposition{};
         disposition.DeleteFile = TRUE;
@@ -203,6 +245,7 @@ Output::Opened Output::open(const char* name, std::FILE* input) {
     return Opened::YES;
   }
   guarded = true;
+  diskOutput = true;
   removable = created || !isLink(name);
   deleteByHandle = withDelete;
   outputName = name;
@@ -216,17 +259,21 @@ Output::Opened Output::open(const char* name, std::FILE* input) {
 }
 
 bool Output::write(const unsigned char* data, std::size_t size) {
-  const bool held = sectionReady;  // else no handler runs
-  if (held) EnterCriticalSection(&section);
-  bool wrote = outputHandle != INVALID_HANDLE_VALUE;
+  // Only a guarded output's writes are the handler's to wait for; whether
+  // the output is guarded is settled at the open, on this thread.
+  const bool held = diskOutput;
+  const DWORD largest = held ? (1u << 20) : (1u << 30);
+  bool wrote = true;
   while (wrote && size > 0) {
-    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    if (held) EnterCriticalSection(&section);
+    const DWORD chunk = size > largest ? largest : static_cast<DWORD>(size);
     DWORD done = 0;
-    wrote = WriteFile(outputHandle, data, chunk, &done, nullptr) != 0 && done > 0;
+    wrote = outputHandle != INVALID_HANDLE_VALUE &&
+            WriteFile(outputHandle, data, chunk, &done, nullptr) != 0 && done > 0;
+    if (held) LeaveCriticalSection(&section);
     data += done;
     size -= done;
   }
-  if (held) LeaveCriticalSection(&section);
   return wrote;
 }
 
@@ -236,6 +283,7 @@ bool Output::keep() {
   const Section held;
   const bool wasGuarded = guarded;
   guarded = false;
+  InterlockedExchange(&guardedOpen, 0);
   const bool closed = CloseHandle(outputHandle) != 0;
   outputHandle = INVALID_HANDLE_VALUE;
   if (!closed && wasGuarded && removable) removeByName();

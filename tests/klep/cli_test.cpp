@@ -190,12 +190,10 @@ const std::vector<PatternFileCase>& patternFileCases() {
       {"EmptyFile", "", {}},
       {"FirstLineEmpty", "\n*.log\n", {}},
       {"SecondLineEmpty", "*.log\n\nsub/*.dat\n", {"a.log"}},
-      // Windows' search drops a pattern's trailing blanks.
-      {"TrailingSpaceIsPartOfThePattern", "*.log \n",
-       kit::test::onWindows ? Lines{"a.log"} : Lines{}},
-      // Windows' search lets "?" match nothing before a dot (DOS rules).
-      {"QuestionMark", "?.log\n??.log\n",
-       kit::test::onWindows ? Lines{"a.log", "a.log"} : Lines{"a.log"}},
+      // The same on Windows, whose own search drops a pattern's trailing
+      // blanks and lets "?" match nothing before a dot.
+      {"TrailingSpaceIsPartOfThePattern", "*.log \n", {}},
+      {"QuestionMark", "?.log\n??.log\n", {"a.log"}},
       {"DirectoryLikeAFile", "su?\n", {"sub"}},
       {"NameMatchingTwoPatterns", "a*\n*.log\n", {"a.log", "a.log"}},
       {"MissingDirectory", "nosuch/*\n*.log\n", {"a.log"}},
@@ -254,11 +252,11 @@ TEST_F(Klep, LongLinesArePieces) {
   expectSuccess(klep({"p255"}));
   EXPECT_EQ(list(), "");
   // 300 bytes: rows of 255 and 45 bytes. The second, forty "?" and
-  // "*.log", wants forty bytes before ".log", but on Windows "?" may match
-  // nothing before a dot.
+  // "*.log", wants forty bytes before ".log" (on Windows too, where the
+  // system's search lets "?" match nothing before a dot).
   writeFile(dir / "p300", std::string(255, 'q') + std::string(40, '?') + "*.log\n");
   expectSuccess(klep({"p300"}));
-  EXPECT_EQ(list(), kit::test::onWindows ? "a.log\r\n" : "");
+  EXPECT_EQ(list(), "");
   writeFile(dir / "p300b", std::string(255, 'q') + "*" + std::string(39, '*') + "a.log\n");
   expectSuccess(klep({"p300b"}));
   EXPECT_EQ(list(), "a.log\r\n");

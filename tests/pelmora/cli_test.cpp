@@ -1075,6 +1075,95 @@ TEST_F(Pelmora, ConsoleEventsLeaveNoOutput) {
 }
 #endif
 
+TEST_F(Pelmora, SecondRunIntoAnOutputUnderWayIsRefused) {
+  // Another run into the same file while the first is held in the middle of
+  // its output would empty it under the first one's feet, and the first
+  // one's clean-up could remove the second's finished file: the second is
+  // refused and touches nothing; the first finishes as it would have.
+  writeFile(dir / "other.sj", "other\n");
+  HeldRun run(dir.path(), {}, "in.pipe");
+  ASSERT_TRUE(run.held);
+  const std::uintmax_t before = fs::file_size(dir / "out.txt");
+  for (const char* form : {"-LF", "-CRLF"}) {
+    const RunResult second = pelmora({form, "other.sj", "out.txt"});
+    EXPECT_EQ(second.err, loaderMiss() + "out.txt\n") << form;
+    EXPECT_EQ(second.status, 1) << form;
+    EXPECT_GE(fs::file_size(dir / "out.txt"), before) << form;
+  }
+  run.gate.open();
+  const RunResult first = run.program->wait();
+  EXPECT_EQ(kit::test::fromTextLines(first.err), loaderMiss());
+  EXPECT_EQ(first.status, 0);
+  EXPECT_TRUE(readFile(dir / "out.txt") == expectedConversion(run.input, "\n"));
+  // The first run's lock went with it.
+  const RunResult third = pelmora({"-LF", "other.sj", "out.txt"});
+  EXPECT_EQ(third.status, 0);
+  EXPECT_EQ(readFile(dir / "out.txt"), "other\n");
+}
+
+#ifdef _WIN32
+TEST_F(Pelmora, OutputThatAnotherProgramHoldsOpenConverts) {
+  // An editor or a log viewer holds the output open for reading and
+  // writing, sharing both but not its deletion: the run converts into it,
+  // and a failed run leaves it empty (its name cannot go while it is held).
+  writeFile(dir / "in.sj", "A\r\nB\n");
+  writeFile(dir / "text.sj", std::string("A\0B\n", 4));  // refused after the open
+  writeFile(dir / "out.txt", "old contents");
+  const HANDLE viewer =
+      CreateFileA((dir / "out.txt").string().c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  RunResult r = pelmora({"-LF", "in.sj", "out.txt"});
+  EXPECT_EQ(r.err, loaderMiss());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readFile(dir / "out.txt"), "A\nB\n");
+  r = pelmora({"-LF", "text.sj", "out.txt"});
+  EXPECT_EQ(r.status, 1);
+  std::error_code ec;
+  EXPECT_TRUE(!fs::exists(dir / "out.txt") || fs::file_size(dir / "out.txt", ec) == 0);
+  CloseHandle(viewer);
+}
+
+TEST_F(Pelmora, CtrlCEndsARunWhoseOutputPipeStoppedReading) {
+  // The reader of the output pipe stops after its first block: the run's
+  // write never returns. Ctrl-C ends the run whatever namespace names the
+  // pipe, as what is open says it is no file to clean up.
+  writeFile(dir / "in.sj", mixedText(3 << 20));
+  for (const char* spelling : {"\\\\.\\", "\\\\?\\", "//?/"}) {
+    kit::test::NamedPipe out(dir.path(), std::string("stall.") + (spelling[2] == '.' ? "d" : "q") +
+                                             (spelling[0] == '/' ? "s" : "b"));
+    kit::test::Gate gate;
+    out.drain([&gate](const char*, std::size_t) { gate.wait(); });
+    std::string name = out.name();  // \\.\pipe\...
+    name.replace(0, 4, spelling);
+    if (spelling[0] == '/') std::replace(name.begin(), name.end(), '\\', '/');
+    SetConsoleCtrlHandler(shield, TRUE);
+    RunOptions options;
+    options.cwd = dir.path();
+    kit::test::Started program(KIT_PROGRAM, {"-LF", "in.sj", name}, options);
+    const bool stalled = waitFor(program, [&] { return gate.reached(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the write that waits
+    const bool sent = stalled && program.interrupt(SIGINT);
+    bool ended = false;
+    for (int i = 0; sent && i < 2000 && !(ended = program.ended()); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    gate.open();  // a run that did not end ends now, its output read
+    const RunResult r = program.wait();
+    out.finish();
+    SetConsoleCtrlHandler(shield, FALSE);
+    EXPECT_TRUE(stalled) << name << ": " << r.err;
+    // The device namespace's spelling, which always ended the run, comes
+    // first: where Ctrl-C does not end that one, it reaches no one.
+    if (!sent || (!ended && spelling[2] == '.')) {
+      GTEST_SKIP() << "Ctrl-C not deliverable here (" << (sent ? "sent" : "refused") << ")";
+    }
+    EXPECT_TRUE(ended) << name;
+    EXPECT_EQ(static_cast<unsigned>(r.status), 0xC000013Au) << name;  // STATUS_CONTROL_C_EXIT
+  }
+}
+#endif
+
 // A repeated line through named pipes both ways, so that no disk holds the
 // input or the output.
 struct Streamed {
