@@ -957,6 +957,35 @@ TEST_F(Pelmora, InterruptedRunLeavesNoOutput) {
   }
 }
 
+TEST_F(Pelmora, InterruptionDuringAStalledWriteWaitsWithoutSpinning) {
+  if (std::string(KIT_FAULT_SHIM).empty()) GTEST_SKIP() << "no fault shim here";
+  // The first write to the output takes 3 s and then only 64 KiB, as on a
+  // file system that answers late. A signal meanwhile: the handler waits for
+  // that write asleep (not spinning on a processor), no write begins after
+  // it, and the output is removed once the write has returned.
+  writeFile(dir / "in.sj", mixedText(1 << 20));
+  const fs::path log = dir / "writes.log";
+  RunOptions options;
+  options.cwd = dir.path();
+  options.environment = kit::test::faultEnvironment(
+      KIT_FAULT_SHIM, {"KIT_SLOW_WRITE=1:3000", "KIT_FAULT_LOG=" + log.string()});
+  kit::test::Started program(KIT_PROGRAM, {"-LF", "in.sj", "out.txt"}, options);
+  ASSERT_TRUE(waitFor(program, [&] { return fs::exists(dir / "out.txt"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into the write
+  program.interrupt(SIGTERM);
+  const RunResult r = program.wait();
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_FALSE(fs::exists(dir / "out.txt"));
+#ifdef KIT_EMULATOR
+  const double busy = 2.0;  // an emulated start and conversion cost more
+#else
+  const double busy = 1.0;
+#endif
+  EXPECT_LT(r.cpuSeconds, busy) << "the wait of 2.5 s took the processor";
+  std::error_code ec;
+  EXPECT_EQ(fs::exists(log, ec) ? readFile(log) : "", "") << "writes after the interruption";
+}
+
 TEST_F(Pelmora, InterruptionRemovesOnlyTheFileItOpened) {
   // While the run is held, another file is renamed onto the output's name:
   // the interruption empties and unlinks what the run opened, never the

@@ -28,6 +28,10 @@
 //     fails with EIO;
 //   KIT_FAIL_READDIR=N: the Nth readdir returns no entry and sets EIO, as a
 //     directory whose listing fails part of the way;
+//   KIT_SLOW_WRITE=N:MS: the Nth write(2) to a descriptor past the standard
+//     streams waits MS milliseconds, then writes at most 64 KiB, as a file
+//     system that answers late and takes part of a block; every write(2) to
+//     such a descriptor after it is noted in KIT_FAULT_LOG ("write K late").
 //   KIT_PAUSE_WRITE=N: the Nth write of a file (write(2) to a descriptor past
 //     the standard streams, or fwrite to another stream), once done, holds
 //     its thread until a signal ends the process: a program held in the
@@ -46,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -134,6 +139,27 @@ bool strike(Kind kind, const char* call, int error = EIO) {
   errno = error;
   return true;
 }
+
+// KIT_SLOW_WRITE, read once: the write that waits (0: none) and how long.
+struct SlowWrite {
+  long n = 0;
+  long milliseconds = 0;
+};
+
+const SlowWrite& slowWrite() {
+  static const SlowWrite parsed = [] {
+    SlowWrite slow;
+    const char* text = std::getenv("KIT_SLOW_WRITE");
+    if (text == nullptr) return slow;
+    char* rest = nullptr;
+    slow.n = std::strtol(text, &rest, 10);
+    if (*rest == ':') slow.milliseconds = std::strtol(rest + 1, nullptr, 10);
+    return slow;
+  }();
+  return parsed;
+}
+
+std::atomic<long> fileWrites{0};
 
 std::atomic<int> pauseCalls{0};
 
@@ -267,6 +293,16 @@ extern "C" int fflush(std::FILE* stream) {
 extern "C" ssize_t write(int fd, const void* data, std::size_t size) {
   static const auto next = real<ssize_t (*)(int, const void*, std::size_t)>("write");
   if (fd != 2 && strike(WRITE, "write", ENOSPC)) return -1;
+  const SlowWrite& slow = slowWrite();
+  if (fd > 2 && slow.n != 0) {
+    const long k = fileWrites.fetch_add(1) + 1;
+    if (k == slow.n) {
+      const timespec wait{slow.milliseconds / 1000, (slow.milliseconds % 1000) * 1000000};
+      nanosleep(&wait, nullptr);
+      return next(fd, data, size < (std::size_t{1} << 16) ? size : std::size_t{1} << 16);
+    }
+    if (k > slow.n) note(WRITE, k, "late");
+  }
   const ssize_t wrote = next(fd, data, size);
   if (fd > 2) pauseAfterWrite(nullptr);
   return wrote;

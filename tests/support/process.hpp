@@ -20,6 +20,7 @@ struct RunResult {
   std::string out;
   std::string err;
   bool timedOut = false;  // ended by the runner after RunOptions::timeout
+  double cpuSeconds = 0;  // POSIX: the processor time the program used, user and system
 };
 
 struct RunOptions {

@@ -87,6 +87,7 @@ struct Started::State {
   std::string feed;
   bool reaped = false;
   int status = 0;
+  rusage usage{};        // what the program used, once it is reaped
   unsigned timeout = 0;  // seconds; 0: none
   std::chrono::steady_clock::time_point deadline;
   bool timedOut = false;
@@ -233,7 +234,7 @@ bool Started::interrupt(int signal) { return kill(state_->pid, signal) == 0; }
 
 bool Started::ended() {
   State& s = *state_;
-  if (!s.reaped && waitpid(s.pid, &s.status, WNOHANG) == s.pid) s.reaped = true;
+  if (!s.reaped && wait4(s.pid, &s.status, WNOHANG, &s.usage) == s.pid) s.reaped = true;
   return s.reaped;
 }
 
@@ -272,7 +273,7 @@ RunResult Started::wait() {
     }
   }
   while (!s.reaped) {
-    const pid_t done = waitpid(s.pid, &s.status, s.remaining() < 0 ? 0 : WNOHANG);
+    const pid_t done = wait4(s.pid, &s.status, s.remaining() < 0 ? 0 : WNOHANG, &s.usage);
     if (done == s.pid) break;
     if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
     if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -280,6 +281,10 @@ RunResult Started::wait() {
   s.reaped = true;
   result.status = WIFEXITED(s.status) ? WEXITSTATUS(s.status) : 128 + WTERMSIG(s.status);
   result.timedOut = s.timedOut;
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  result.cpuSeconds = seconds(s.usage.ru_utime) + seconds(s.usage.ru_stime);
   return result;
 }
 
