@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -289,7 +290,7 @@ TEST(ConversionDifferential, FastPathMatchesReference) {
 // wherever in the block (and so in which of a kernel's windows) that is.
 TEST_F(Conversion, EveryPathNotesWhatTheReportMustSee) {
   std::mt19937 random(20261213);
-  const auto below = [&](unsigned n) {
+  const auto below = [&](std::uint64_t n) {
     const unsigned long draw = random();
     return static_cast<unsigned>(draw % n);
   };
@@ -307,7 +308,7 @@ TEST_F(Conversion, EveryPathNotesWhatTheReportMustSee) {
       const std::string& loss = told[below(9)];
       // Anywhere, but not inside a pair or between a CR and its LF.
       std::size_t at = 0;
-      for (std::size_t i = 0, stop = below(static_cast<unsigned>(in.size() + 1)); i < stop;) {
+      for (std::size_t i = 0, stop = below(in.size() + 1); i < stop;) {
         i += isLead(static_cast<unsigned char>(in[i])) || in[i] == '\r' ? 2u : 1u;
         if (i <= in.size()) at = i;
       }
