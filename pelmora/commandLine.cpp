@@ -5,27 +5,77 @@
 
 namespace pelmora {
 
-Invocation parseCommandLine(int argc, const char* const* argv) {
+namespace {
+
+bool is(const std::string& arg, const char* text) { return arg == text; }
+
+bool isLineEndChoice(const std::string& arg) {
+  return is(arg, "-LF") || is(arg, "-CRLF") || is(arg, "-LFBOM") || is(arg, "-CRLFBOM");
+}
+
+void chooseLineEnd(Invocation& run, const std::string& arg) {
+  run.lineEnd = is(arg, "-CRLF") || is(arg, "-CRLFBOM") ? "\r\n" : "\n";
+  run.byteOrderMark = is(arg, "-LFBOM") || is(arg, "-CRLFBOM");
+}
+
+Invocation refused(std::string why) {
   Invocation run;
-  const auto is = [](const char* arg, const char* text) { return std::strcmp(arg, text) == 0; };
-  if (argc == 2) {
-    if (is(argv[1], "-V")) {
+  run.action = Invocation::REFUSED;
+  run.refusal = std::move(why);
+  return run;
+}
+
+// The refusal of a pattern that matched several names, with the folder form
+// that converts each of them.
+Invocation matchedSeveral(const std::vector<Argument>& args, const Argument& from) {
+  const std::string lineEnd =
+      args[0].pattern.empty() && isLineEndChoice(args[0].text) ? args[0].text : "-LF";
+  return refused(from.pattern + ": the pattern matches " + std::to_string(from.matches) +
+                 " files; nothing converted (to convert each into a folder: pelmora " + lineEnd +
+                 " " + from.pattern + " FOLDER)\n");
+}
+
+}  // namespace
+
+Invocation parseCommandLine(const std::vector<Argument>& args, bool lastIsFolder) {
+  Invocation run;
+  const std::size_t count = args.size();
+  if (count >= 3 && lastIsFolder && args.back().matches < 2) {
+    // The folder form; only its inputs may come from a pattern of several.
+    if (args[0].matches >= 2) return matchedSeveral(args, args[0]);
+    run.action = Invocation::CONVERT_INTO_FOLDER;
+    chooseLineEnd(run, args[0].text);
+    for (std::size_t i = 1; i + 1 < count; ++i) run.inputs.push_back(args[i].text.c_str());
+    run.folder = args.back().text.c_str();
+    return run;
+  }
+  if (count < 1 || count > 3) {
+    return run;  // none, or four and more: the short list
+  }
+  for (const Argument& arg : args) {
+    if (arg.matches >= 2) return matchedSeveral(args, arg);
+  }
+  if (count == 3 && !args[2].pattern.empty()) {
+    return refused(args[2].pattern + ": a pattern in the output's place, matching " + args[2].text +
+                   "; nothing converted\n");
+  }
+  if (count == 1) {
+    if (is(args[0].text, "-V")) {
       run.action = Invocation::SHORT_GUIDE;
-    } else if (is(argv[1], "-VC")) {
+    } else if (is(args[0].text, "-VC")) {
       run.action = Invocation::COMMENTED_GUIDE;
     } else {
       run.action = Invocation::CONVERT;
-      run.input = argv[1];
+      run.input = args[0].text.c_str();
       run.output = "pelmora.txt";
     }
-  } else if (argc == 3 || argc == 4) {
-    // The first argument only chooses the line end and the byte-order mark.
-    run.action = Invocation::CONVERT;
-    run.lineEnd = is(argv[1], "-CRLF") || is(argv[1], "-CRLFBOM") ? "\r\n" : "\n";
-    run.byteOrderMark = is(argv[1], "-LFBOM") || is(argv[1], "-CRLFBOM");
-    run.input = argv[2];
-    run.output = argc == 4 ? argv[3] : "pelmora.txt";
+    return run;
   }
+  // The first argument only chooses the line end and the byte-order mark.
+  run.action = Invocation::CONVERT;
+  chooseLineEnd(run, args[0].text);
+  run.input = args[1].text.c_str();
+  run.output = count == 3 ? args[2].text.c_str() : "pelmora.txt";
   return run;
 }
 

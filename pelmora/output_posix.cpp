@@ -238,6 +238,10 @@ Output::~Output() {
 }
 
 Output::Opened Output::open(const char* name, std::FILE* input) {
+  // One output after another in a call: nothing of the last one's guard
+  // holds for this one until it is up again.
+  guarded = false;
+  outputName = nullptr;
   // The input, as it is open, and what the name says now; a symbolic link
   // is asked about as itself and then as what it leads to. A question that
   // fails for any reason but "no such file" gets no guess: the output is

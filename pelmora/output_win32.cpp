@@ -181,6 +181,10 @@ Output::~Output() {
 }
 
 Output::Opened Output::open(const char* name, std::FILE* input) {
+  // One output after another in a call: nothing of the last one's guard
+  // holds for this one until it is up again.
+  guarded = false;
+  diskOutput = false;
   const auto inputHandle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input)));
   BY_HANDLE_FILE_INFORMATION in{};
   const bool inputOnDisk = GetFileType(inputHandle) == FILE_TYPE_DISK;

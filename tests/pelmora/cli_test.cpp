@@ -222,6 +222,85 @@ TEST_P(CommandLine, Row) {
 INSTANTIATE_TEST_SUITE_P(Forms, CommandLine, ::testing::ValuesIn(dispatchRows()),
                          kit::test::ByName());
 
+// The regular files of a folder with their contents.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& name : kit::test::listDir(folder)) {
+    if (fs::is_regular_file(folder / name)) found[name] = readFile(folder / name);
+  }
+  return found;
+}
+
+TEST_F(Pelmora, FolderFormConvertsEachInputUnderItsOwnName) {
+  fs::create_directory(dir / "sub");
+  writeFile(dir / "sub" / "b.sj", "B\xb1\r\n");
+  const std::string bAsLf = "B\xef\xbd\xb1\n";
+  const struct {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> converted;
+  } cases[] = {
+      {{"-CRLF", "in.txt", "utf8"}, {{"in.txt", AS_CRLF}}},
+      {{"-LF", "in.txt", "sub/b.sj", "utf8"}, {{"in.txt", AS_LF}, {"b.sj", bAsLf}}},
+      {{"-CRLFBOM", "sub/b.sj", "in.txt", "utf8/"},
+       {{"b.sj", BOM + "B\xef\xbd\xb1\r\n"}, {"in.txt", BOM + AS_CRLF}}},
+      {{"anything", "in.txt", "sub/b.sj", "utf8"}, {{"in.txt", AS_LF}, {"b.sj", bAsLf}}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir / "utf8");
+    fs::create_directory(dir / "utf8");
+    writeFile(dir / "utf8" / "in.txt", "an older conversion");
+    const RunResult r = pelmora(c.args);
+    EXPECT_EQ(r.err, loaderMiss()) << c.args[0];
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_EQ(filesIn(dir / "utf8"), c.converted) << c.args[0];
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{{"in.txt", INPUT}}));
+  }
+  // Five arguments and more whose last is no folder: the short list, as before.
+  const RunResult r = pelmora({"-LF", "in.txt", "sub/b.sj", "nofolder"});
+  EXPECT_EQ(r.err, SHORT_GUIDE);
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Pelmora, FolderFormFailedFilesLeaveNoOutputAndTheOthersConvert) {
+  // Each file is a run of its own: one that cannot be read, is refused as no
+  // Shift_JIS text, or would go where another went is told as a run tells it
+  // and leaves no output; the others convert; the status is 1.
+  std::string utf8;  // ten characters beyond ASCII, in UTF-8
+  for (int i = 0; i < 10; ++i) utf8 += "\xe3\x81\x82";
+  writeFile(dir / "refused.sj", "title: " + utf8 + "\n");
+  writeFile(dir / "zero.sj", std::string("A\0B\n", 4));  // (NUL.* is a device on Windows)
+  writeFile(dir / "other.sj", "C\r\n");
+  fs::create_directories(dir / "again");
+  writeFile(dir / "again" / "other.sj", "D\r\n");
+  fs::create_directory(dir / "utf8");
+  writeFile(dir / "utf8" / "zero.sj", "an older conversion");
+  const RunResult r = pelmora({"-LF", "in.txt", "missing.sj", "refused.sj", "zero.sj", "other.sj",
+                               "again/other.sj", "utf8"});
+  const std::string inUtf8 = kit::test::onWindows ? "utf8\\other.sj" : "utf8/other.sj";
+  EXPECT_EQ(r.err, loaderMiss() + "missing.sj\n" +
+                       "refused.sj: already UTF-8 (valid UTF-8 throughout, 10 characters beyond "
+                       "ASCII); not converted\n" +
+                       "zero.sj: not a text file (a NUL byte at byte 1, with more than NUL bytes "
+                       "after it); not converted\n" +
+                       "again/other.sj: the same file name as other.sj, converted into " + inUtf8 +
+                       "; not converted\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(filesIn(dir / "utf8"),
+            (std::map<std::string, std::string>{{"in.txt", AS_LF}, {"other.sj", "C\n"}}));
+}
+
+TEST_F(Pelmora, FolderFormNeverWritesOverItsInputs) {
+  // The folder is the inputs' own: each output is its input, refused for that
+  // file, the input untouched.
+  writeFile(dir / "second.sj", "S\r\n");
+  const RunResult r = pelmora({"-LF", "in.txt", "second.sj", "."});
+  const std::string sep = kit::test::onWindows ? "\\" : "/";
+  EXPECT_EQ(r.err, loaderMiss() + "." + sep + "in.txt\n." + sep + "second.sj\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(files(),
+            (std::map<std::string, std::string>{{"in.txt", INPUT}, {"second.sj", "S\r\n"}}));
+}
+
 TEST_F(Pelmora, TableOnlyInTheCurrentDirectory) {
   if (fixedTableInstalled()) {
     GTEST_SKIP() << "a table is installed at " << PELMORA_FIXED_TABLE;
@@ -256,8 +335,8 @@ TEST_F(Pelmora, MissingInputLeavesTheOutputAlone) {
 }
 
 TEST_F(Pelmora, OutputThatCannotBeOpened) {
-  fs::create_directory(dir / "adir");
-  for (const std::string out : {"no/such/dir/out.txt", "adir"}) {
+  // (An existing folder in the output's place is the folder form.)
+  for (const std::string out : {"no/such/dir/out.txt", "in.txt/out.txt"}) {
     const RunResult r = pelmora({"-LF", "in.txt", out});
     EXPECT_EQ(r.err, loaderMiss() + out + "\n");
     EXPECT_EQ(r.status, 1);
@@ -1013,6 +1092,27 @@ TEST_F(Pelmora, InterruptionEmptiesEveryLinkOfTheOutput) {
   EXPECT_EQ(readFile(dir / "second.txt"), "");
 }
 
+TEST_F(Pelmora, InterruptionInTheFolderFormKeepsTheFilesConverted) {
+  // The second input pauses in the middle: a signal abandons its output and
+  // keeps the first one's, finished before it.
+  fs::create_directory(dir / "utf8");
+  const std::string input = mixedText(3 << 20);
+  kit::test::Gate gate;
+  kit::test::NamedPipe in(dir.path(), "second.pipe");
+  in.feed(kit::test::pausingSource(input, gate));
+  RunOptions options;
+  options.cwd = dir.path();
+  kit::test::Started program(KIT_PROGRAM, {"-LF", "in.txt", in.name(), "utf8"}, options);
+  const fs::path second = dir / "utf8" / fs::path(in.name()).filename();
+  ASSERT_TRUE(waitFor(program, [&] { return grown(second); }));
+  program.interrupt(SIGTERM);
+  const RunResult r = program.wait();
+  gate.open();
+  in.finish();
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_EQ(filesIn(dir / "utf8"), (std::map<std::string, std::string>{{"in.txt", AS_LF}}));
+}
+
 TEST_F(Pelmora, RunWaitingToOpenAFifoOutputCanBeEnded) {
   // A FIFO without a reader: the open waits, and a signal ends the wait and
   // the run, as it ends any wait.
@@ -1280,15 +1380,60 @@ TEST_F(Pelmora, InputPast4GiBThroughPipes) {
 #endif
 
 #ifdef _WIN32
-// The run-time expands wildcards for pelmora: two matching names and nothing
-// else make a count of 3, the first name read as a line-end choice (LF).
-TEST_F(Pelmora, WildcardMatchingTwoNamesChangesTheForm) {
+// pelmora expands the patterns of its command line itself, as the C run-time
+// would: unquoted, in name order. A pattern that matched several names
+// would hand them roles the user never gave them (the first a line-end
+// choice, the last an output to replace), and is refused unless it gives
+// the folder form its inputs; so is a pattern in the output's place that
+// matched a file. The test's runner passes "*.sjis" unquoted.
+TEST_F(Pelmora, PatternsOnTheCommandLine) {
   writeFile(dir / "a.sjis", "first\r\n");
   writeFile(dir / "b.sjis", "second\r\n");
-  const RunResult r = pelmora({"*.sjis"});
+  writeFile(dir / "one.sj1", "only\r\n");
+  writeFile(dir / "target.txt", "keep");
+  fs::create_directory(dir / "utf8");
+  const std::map<std::string, std::string> before = files();
+  const struct {
+    std::vector<std::string> args;
+    std::string err;  // after the loader's miss, for a conversion
+    int status;
+    std::map<std::string, std::string> made = {};  // besides the files before
+  } cases[] = {
+      {{"*.sjis"},
+       "*.sjis: the pattern matches 2 files; nothing converted (to convert each into a folder: "
+       "pelmora -LF *.sjis FOLDER)\n",
+       1},
+      {{"-CRLF", "*.sjis"},
+       "*.sjis: the pattern matches 2 files; nothing converted (to convert each into a folder: "
+       "pelmora -CRLF *.sjis FOLDER)\n",
+       1},
+      {{"-LF", "in.txt", "tar*.txt"},
+       "tar*.txt: a pattern in the output's place, matching target.txt; nothing converted\n",
+       1},
+      // One name, or none (the pattern stays as written): as before.
+      {{"-LF", "*.sj1", "out.txt"}, "", 0, {{"out.txt", "only\n"}}},
+      {{"-LF", "none*.sj"}, "none*.sj\n", 1},
+      // A quoted pattern is a name.
+      {{"-LF", "a *.sjis"}, "a *.sjis\n", 1},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = pelmora(c.args);
+    const bool refused = c.err.find("nothing converted") != std::string::npos;
+    EXPECT_EQ(r.err, (refused ? "" : loaderMiss()) + c.err) << c.args.back();
+    EXPECT_EQ(r.status, c.status) << c.args.back();
+    std::map<std::string, std::string> expected = before;
+    expected.insert(c.made.begin(), c.made.end());
+    EXPECT_EQ(files(), expected) << c.args.back();
+    for (const auto& [name, content] : c.made) fs::remove(dir / name);
+  }
+  // The folder form takes them all.
+  const RunResult r = pelmora({"-CRLF", "*.sjis", "*.sj1", "utf8"});
   EXPECT_EQ(r.err, loaderMiss());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(readFile(dir / "pelmora.txt"), "second\n");
+  EXPECT_EQ(readFile(dir / "utf8" / "a.sjis"), "first\r\n");
+  EXPECT_EQ(readFile(dir / "utf8" / "b.sjis"), "second\r\n");
+  EXPECT_EQ(readFile(dir / "utf8" / "one.sj1"), "only\r\n");
+  EXPECT_EQ(files(), before);
 }
 #endif
 
