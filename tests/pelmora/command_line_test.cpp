@@ -237,6 +237,7 @@ TEST(PelmoraArguments, PatternsExpandToTheirNamesInOrder) {
                                      {"*.txt", false}};
   const std::vector<Argument> args = expandArguments(tokens, find);
   std::vector<std::string> texts;
+  texts.reserve(args.size());
   for (const Argument& arg : args)
     texts.push_back(arg.text + "|" + arg.pattern + "|" + std::to_string(arg.matches));
   EXPECT_EQ(texts, (std::vector<std::string>{
