@@ -1,11 +1,14 @@
 # A manual page that groff formats without a single warning, and that
 # mandoc's checker passes without a warning (where mandoc is installed); and
-# the page as both render it for a terminal of 80 columns: no space after a
-# Japanese comma or full stop (a line break in the source must not become
-# one), no word broken by a hyphen (names and messages stay whole), no
-# doubled space after a question mark that ends no sentence. OPTIONS are
-# groff's further options (-k -Tutf8 for a page in UTF-8).
-#   cmake -DGROFF=... [-DMANDOC=...] -DPAGE=... [-DOPTIONS=...] -P man_test.cmake
+# the page as both render it for a terminal of 80 columns, as CHECK
+# (tests/docs/text_check.cpp) reads it: no line wider than 80 columns, no
+# space inside Japanese text but after 、 or 。 (where both renderers may
+# break a line) and none before a parenthesis, no word broken by a hyphen
+# (names and messages stay whole), no doubled space after a question mark
+# that ends no sentence. OPTIONS are groff's further options (-k -Tutf8 for
+# a page in UTF-8); WORK is a folder for the renderings.
+#   cmake -DGROFF=... [-DMANDOC=...] -DCHECK=... -DWORK=... -DPAGE=... [-DOPTIONS=...]
+#         -P man_test.cmake
 execute_process(COMMAND "${GROFF}" -man ${OPTIONS} -ww -z "${PAGE}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "")
@@ -13,12 +16,14 @@ if(NOT rc EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "")
 endif()
 
 function(check_rendered renderer text)
-  string(REPLACE "\n" ";" lines "${text}")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "(、|。) " OR line MATCHES "[A-Za-z0-9](‐|-)$" OR line MATCHES "\\?  [a-zぁ-ん]")
-      message(FATAL_ERROR "${renderer} renders ${PAGE} with a stray space or a broken word:\n${line}")
-    endif()
-  endforeach()
+  get_filename_component(name "${PAGE}" NAME)
+  set(file "${WORK}/${name}.${renderer}.txt")
+  file(WRITE "${file}" "${text}")
+  execute_process(COMMAND "${CHECK}" rendered "${renderer}: ${PAGE}" "${file}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${renderer} renders ${PAGE} so that a reader meets:\n${out}${err}")
+  endif()
 endfunction()
 
 set(ENV{GROFF_NO_SGR} 1)
