@@ -89,7 +89,7 @@ goto :%LANGUAGE%_%~1
 echo Cannot create %~2: nothing was installed.
 exit /b 0
 :en_kept
-echo Kept %~2: it differs from the kit's, a mapping of your own.
+echo Kept %~2: it differs from the kit's (it may be a mapping of your own).
 echo To replace it with the kit's: copy /y "%~3" "%~2"
 exit /b 0
 :en_already
@@ -114,7 +114,7 @@ exit /b 0
 echo %~2 を作れませんでした。何もインストールしていません。
 exit /b 0
 :ja_kept
-echo %~2 はキットのものと内容が違う(自分で作った変換テーブル)ため、そのまま残しました。
+echo %~2 はキットのものと内容が異なるため残しました(独自のテーブルかもしれません)。
 echo キットのものに置き換えるには: copy /y "%~3" "%~2"
 exit /b 0
 :ja_already

@@ -92,7 +92,7 @@ echo Left %~2: it differs from the kit's.
 exit /b 0
 
 :ja_nothing
-echo %~2 はありません。削除するものはありません。
+echo %~2 が見つからないため、削除するものはありません。
 exit /b 0
 :ja_leftFolder
 echo %~2 には次のファイルが残っているため、フォルダーは削除していません:
