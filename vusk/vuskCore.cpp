@@ -64,20 +64,38 @@ std::string guideText(int withComments) {
 
 namespace {
 
-// "XX " for every byte value, padded to four bytes for whole-word copies.
+// "XX " for every byte value, as the first three bytes in memory of a 32-bit
+// word (the fourth is 0), so that two values join into one 64-bit store.
 struct HexTable {
-  char text[256][4];
+  std::uint32_t text[256];
   HexTable() {
     const char* digits = "0123456789ABCDEF";
     for (int b = 0; b < 256; ++b) {
-      text[b][0] = digits[b >> 4];
-      text[b][1] = digits[b & 15];
-      text[b][2] = ' ';
-      text[b][3] = '\0';
+      const char value[4] = {digits[b >> 4], digits[b & 15], ' ', '\0'};
+      std::memcpy(&text[b], value, 4);
     }
   }
 };
 const HexTable HEX;
+
+// Whether the machine stores the low byte of a word first.
+bool littleEndian() {
+  const std::uint16_t one = 1;
+  unsigned char first;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+const bool LITTLE_ENDIAN_WORDS = littleEndian();
+
+// Writes "XX YY " for a and b, and two bytes the next values overwrite.
+inline char* pair(char* out, unsigned char a, unsigned char b) {
+  const std::uint64_t first = HEX.text[a];
+  const std::uint64_t second = HEX.text[b];
+  const std::uint64_t both =
+      LITTLE_ENDIAN_WORDS ? first | (second << 24) : (first << 32) | (second << 8);
+  std::memcpy(out, &both, 8);
+  return out + 6;
+}
 
 }  // namespace
 
@@ -104,7 +122,7 @@ char* Dumper::format(const unsigned char* in, std::size_t n, char* out) {
     }
   }
   const auto value = [&out](unsigned char byte) {
-    std::memcpy(out, HEX.text[byte], 4);  // "XX " and one byte the next value overwrites
+    std::memcpy(out, &HEX.text[byte], 4);  // "XX " and one byte the next value overwrites
     out += 3;
   };
   std::size_t i = 0;
@@ -117,8 +135,9 @@ char* Dumper::format(const unsigned char* in, std::size_t n, char* out) {
     }
   }
   for (; take - i >= VALUES_PER_ROW; i += VALUES_PER_ROW) {
-    for (std::size_t k = 0; k < VALUES_PER_ROW; ++k) {
-      value(in[i + k]);
+    const unsigned char* row = in + i;
+    for (std::size_t k = 0; k < VALUES_PER_ROW; k += 2) {
+      out = pair(out, row[k], row[k + 1]);
     }
     *out++ = '\n';
   }

@@ -33,9 +33,9 @@ std::string guideText(int withComments);
 class Dumper {
  public:
   explicit Dumper(int lineLimit) : lineLimit_(lineLimit), done_(lineLimit <= 0) {}
-  // The most bytes that format() writes for n input bytes (a value is
-  // stored as four bytes, the fourth overwritten by what follows).
-  static constexpr std::size_t room(std::size_t n) { return 3 * n + n / VALUES_PER_ROW + 2; }
+  // The most bytes that format() writes for n input bytes (two values are
+  // stored as eight bytes, the last two overwritten by what follows).
+  static constexpr std::size_t room(std::size_t n) { return 3 * n + n / VALUES_PER_ROW + 3; }
   // Formats in[0..n) into out until the dump is complete; returns the end of
   // what was written.
   char* format(const unsigned char* in, std::size_t n, char* out);
