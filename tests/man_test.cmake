@@ -9,6 +9,10 @@
 # a page in UTF-8); WORK is a folder for the renderings.
 #   cmake -DGROFF=... [-DMANDOC=...] -DCHECK=... -DWORK=... -DPAGE=... [-DOPTIONS=...]
 #         -P man_test.cmake
+# The renderers measure a Japanese character's width by the locale: the
+# page is rendered as a reader with a UTF-8 locale sees it (C.UTF-8 comes
+# with the C library), whatever the locale of the run.
+set(ENV{LC_ALL} C.UTF-8)
 execute_process(COMMAND "${GROFF}" -man ${OPTIONS} -ww -z "${PAGE}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "")
