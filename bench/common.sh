@@ -23,6 +23,15 @@ build() {
   cmake --build --preset release --target "$1" > /dev/null
 }
 
+# scratch NAME: a new folder for a benchmark's files, on a memory-backed
+# folder where there is one (disk writeback would blur the ratios); the
+# caller removes it (trap 'rm -rf "$work"' EXIT).
+scratch() {
+  local base=/tmp
+  [ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+  mktemp -d "$base/$1.XXXXXX"
+}
+
 # median: the median of the numbers on the standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

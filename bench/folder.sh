@@ -14,9 +14,7 @@ rounds=${1:-7}
 build pelmora
 pelmora=$PWD/build/release/pelmora/pelmora
 
-base=/tmp
-[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
-work=$(mktemp -d "$base/folder-bench.XXXXXX")
+work=$(scratch folder-bench)
 trap 'rm -rf "$work"' EXIT
 cp pelmora/conversionTable.bin "$work/"
 cd "$work"

@@ -31,9 +31,7 @@ command -v cargo > /dev/null || sh tools/prereqs.sh cargo
 (cd bench/encoding_rs_peer && cargo build --release --quiet --target-dir "$PWD/../../build/encoding_rs_peer")
 encoding_rs=$PWD/build/encoding_rs_peer/release/encoding_rs_peer
 
-base=/tmp
-[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
-work=$(mktemp -d "$base/pelmora-bench.XXXXXX")
+work=$(scratch pelmora-bench)
 trap 'rm -rf "$work"' EXIT
 echo "work folder: $work"
 

@@ -21,9 +21,7 @@ build vusk
 build klep
 bin=$PWD/build/release
 
-base=/tmp
-[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
-work=$(mktemp -d "$base/startup-bench.XXXXXX")
+work=$(scratch startup-bench)
 trap 'rm -rf "$work"' EXIT
 cp pelmora/conversionTable.bin "$work/"
 cd "$work"

@@ -13,9 +13,7 @@ command -v xxd >/dev/null || sh tools/prereqs.sh xxd
 build vusk
 vusk=$PWD/build/release/vusk/vusk
 
-base=/tmp
-[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
-work=$(mktemp -d "$base/vusk-bench.XXXXXX")
+work=$(scratch vusk-bench)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 # 64 MiB of text lines

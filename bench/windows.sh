@@ -31,9 +31,7 @@ done
 cmake --preset release > /dev/null
 cmake --build --preset release --target wait_cost > /dev/null
 
-base=/tmp
-[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
-work=$(mktemp -d "$base/windows-bench.XXXXXX")
+work=$(scratch windows-bench)
 trap 'rm -rf "$work"' EXIT
 for preset in mingw-i686 mingw-x86_64; do
   bits=${preset#mingw-}
