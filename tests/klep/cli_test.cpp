@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -397,44 +398,47 @@ TEST_F(Klep, PatternFileThatCannotBeReadWholeIsNotUsed) {
 }
 
 #ifndef _WIN32
-TEST_F(Klep, InterruptedListIsLeftEmpty) {
-  if (std::string(KIT_FAULT_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
-  // The shim holds klep after its first write to the list (the first 16 KiB
-  // of about 50 KiB of names) until a signal comes: a list in the middle of
-  // its names.
-  for (int i = 0; i < 1000; ++i) file("err" + std::string(40, 'x') + std::to_string(i) + ".txt");
-  kit::test::RunOptions options;
-  options.cwd = dir.path();
-  options.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, 1, "KIT_PAUSE_WRITE");
+// klep over 1,000 matching names (about 50 KiB of list), held by the shim
+// after its first write to the list (the first 16 KiB) until a signal comes:
+// a list in the middle of its names.
+class HeldKlep : public Klep {
+ protected:
+  void SetUp() override {
+    if (std::string(KIT_FAULT_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
+    for (int i = 0; i < 1000; ++i) file("err" + std::string(40, 'x') + std::to_string(i) + ".txt");
+  }
+  // Starts the run and returns once it is held (or has ended).
+  std::unique_ptr<kit::test::Started> held() {
+    kit::test::RunOptions options;
+    options.cwd = dir.path();
+    options.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, 1, "KIT_PAUSE_WRITE");
+    auto program =
+        std::make_unique<kit::test::Started>(KIT_PROGRAM, std::vector<std::string>{}, options);
+    std::error_code ec;  // the list may not exist yet
+    while ((fs::file_size(dir / "remove_e.txt", ec) == 0 || ec) && !program->ended()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return program;
+  }
+};
+
+TEST_F(HeldKlep, InterruptedListIsLeftEmpty) {
   kit::test::withoutCoreFiles();
   for (const int signal :
        {SIGINT, SIGTERM, SIGHUP, SIGABRT, SIGXCPU, SIGRTMIN, kit::test::highestRealTimeSignal()}) {
-    kit::test::Started program(KIT_PROGRAM, {}, options);
-    std::error_code ec;  // the list may not exist yet
-    while ((fs::file_size(dir / "remove_e.txt", ec) == 0 || ec) && !program.ended()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    program.interrupt(signal);
-    const RunResult r = program.wait();
+    const std::unique_ptr<kit::test::Started> program = held();
+    program->interrupt(signal);
+    const RunResult r = program->wait();
     EXPECT_EQ(r.status, 128 + signal);
     EXPECT_EQ(list(), "") << "signal " << signal;
   }
 }
 
-TEST_F(Klep, SecondRunLeavesTheListOfARunUnderWay) {
-  if (std::string(KIT_FAULT_SHIM).empty()) GTEST_SKIP() << "no read-failure shim here";
-  // The first run is held after its first write to the list; a second run
-  // in the same folder would empty it under the first one's feet (and an
-  // interruption of the first would empty the second's finished list).
-  for (int i = 0; i < 1000; ++i) file("err" + std::string(40, 'x') + std::to_string(i) + ".txt");
-  kit::test::RunOptions options;
-  options.cwd = dir.path();
-  options.environment = kit::test::faultEnvironment(KIT_FAULT_SHIM, 1, "KIT_PAUSE_WRITE");
-  kit::test::Started first(KIT_PROGRAM, {}, options);
-  std::error_code ec;  // the list may not exist yet
-  while ((fs::file_size(dir / "remove_e.txt", ec) == 0 || ec) && !first.ended()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+TEST_F(HeldKlep, SecondRunLeavesTheListOfARunUnderWay) {
+  // A second run in the same folder would empty the held run's list under
+  // its feet (and an interruption of the first would empty the second's
+  // finished list).
+  const std::unique_ptr<kit::test::Started> first = held();
   const std::string partial = list();
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-x"}}) {
     const RunResult second = klep(args);
@@ -442,8 +446,8 @@ TEST_F(Klep, SecondRunLeavesTheListOfARunUnderWay) {
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(list(), partial);
   }
-  first.interrupt(SIGTERM);
-  EXPECT_EQ(first.wait().status, 128 + SIGTERM);
+  first->interrupt(SIGTERM);
+  EXPECT_EQ(first->wait().status, 128 + SIGTERM);
   EXPECT_EQ(list(), "");
   expectSuccess(klep({}));  // the lock went with the first run
   EXPECT_EQ(sortedLines().size(), 1000u);
