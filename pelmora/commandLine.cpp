@@ -1,7 +1,8 @@
 #include "commandLine.hpp"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <utility>
 
 namespace pelmora {
 
