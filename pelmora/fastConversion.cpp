@@ -68,16 +68,22 @@ void buildFastTables(FastTables& tables, const char* lineEnd, bool withByLead) {
     }
   }
   if (!withByLead) return;
-  // The rows of the other bytes are never looked up. A CR's step here is
-  // its single one, which notes nothing: the kernel notes a CR from its
-  // masks.
+  // The rows of the other bytes are never looked up, but for one place:
+  // LINE_END (below). A CR's step here is its single one, which notes
+  // nothing: the kernel notes a CR from its masks. A lead byte alone (never
+  // looked up) and a NUL have no output.
   for (unsigned index = 0; index < 65536; ++index) {
     const unsigned lead = index >> 8;
-    tables.byLead[index] = lead == 0 ? tables.single[index]
-                           : isLead(static_cast<unsigned char>(lead))
-                               ? tables.step[lead | (index & 0xFF) << 8]
-                               : END_ENTRY;
+    const FastTables::Entry& entry = lead == 0 ? tables.single[index]
+                                     : isLead(static_cast<unsigned char>(lead))
+                                         ? tables.step[lead | (index & 0xFF) << 8]
+                                         : END_ENTRY;
+    FastTables::Entry& packed = tables.byLead[index];
+    packed = {{0, 0, 0}, static_cast<unsigned char>(entry.meta & NOTE)};
+    for (unsigned k = 0; k < (entry.meta & FastTables::LENGTH); ++k)
+      packed.bytes[k] = entry.bytes[k];
   }
+  tables.byLead[FastTables::LINE_END] = tables.byLead['\n'];
 }
 
 }  // namespace pelmora

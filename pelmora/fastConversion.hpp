@@ -28,11 +28,15 @@ struct FastTables {
   // half: a lead byte's entry is its pair's, any other byte's is its own
   // (repeated for every second byte). A NUL, first or as a trail, is END.
   Entry step[65536];
-  // The same steps by lead: a pair's entry at its lead byte times 256 plus
-  // its trail, any other byte's at the byte itself. A character's neighbours
-  // in the code sit beside it here, which keeps the lookups of a text in
-  // fewer cache lines.
+  // The same outputs by lead, for a kernel that packs them by their bytes
+  // alone: a pair's at its lead byte times 256 plus its trail, any other
+  // byte's at the byte itself. Here an output's unused bytes are zero (no
+  // output byte is: a NUL ends the input), and meta is NOTE or zero. A
+  // character's neighbours in the code sit beside it, which keeps the
+  // lookups of a text in fewer cache lines. The line end is found at the
+  // byte as well as at LINE_END, an index with its high bit set.
   Entry byLead[65536];
+  static constexpr unsigned LINE_END = 0x8000 | '\n';
   // Indexed by one byte, for the last byte of a block: LEAD for a lead byte.
   Entry single[256];
   bool lfPlain = false;  // the line end is "\n": an LF is copied as it is

@@ -101,6 +101,9 @@ struct Avx2 {
                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k)));
     }
   }
+  static unsigned char* settle(const FastTables& /*tables*/, unsigned char* out, bool& /*noted*/) {
+    return out;  // each window is converted at once
+  }
   // The window without its CRs, eight bytes at a time through a shuffle.
   static unsigned char* dropCrs(unsigned char* out, const unsigned char* in, Bits crs) {
     for (unsigned k = 0; k < W; k += 8) {
@@ -190,7 +193,7 @@ bool avx2Runs() {
 
 unsigned char* convertAvx2(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out) {
-  return steps::walkWindows<Avx2<steps::RegisterBits>>(tables, state, in, n, out);
+  return steps::walkWindows(Avx2<steps::RegisterBits>{}, tables, state, in, n, out);
 }
 
 }  // namespace pelmora

@@ -44,7 +44,8 @@ unsigned char* convertSse2(const FastTables& tables, ConversionState& state,
 bool avx2Runs();
 unsigned char* convertAvx2(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out);
-// avx512.cpp: sixteen lookups to a gather, packed by byte compression.
+// avx512.cpp: a window's units queued, sixteen to a gather, packed by byte
+// compression.
 bool avx512Runs();
 unsigned char* convertAvx512(const FastTables& tables, ConversionState& state,
                              const unsigned char* in, std::size_t n, unsigned char* out);

@@ -115,6 +115,9 @@ struct Sse2 {
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
     }
   }
+  static unsigned char* settle(const FastTables& /*tables*/, unsigned char* out, bool& /*noted*/) {
+    return out;  // each window is converted at once
+  }
   static unsigned char* dropCrs(unsigned char* /*out*/, const unsigned char* /*in*/, Bits /*crs*/) {
     return nullptr;  // no byte shuffle in SSE2: CRs are events
   }
@@ -131,7 +134,7 @@ bool sse2Runs() { return x86Features().sse2; }
 
 unsigned char* convertSse2(const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out) {
-  return steps::walkWindows<Sse2>(tables, state, in, n, out);
+  return steps::walkWindows(Sse2{}, tables, state, in, n, out);
 }
 
 }  // namespace pelmora

@@ -157,11 +157,12 @@ static inline unsigned lowestBit(std::uint64_t bits) {
 
 // Whether a CR of the window at p is followed by no LF, in the window or
 // right after it (a CR that is a trail counts too: its pair is noted anyway).
+// No branch: most windows of text with CR LF line ends hold a CR, many none.
 template <class Bits>
 static inline bool loneCr(const Masks<Bits>& masks, const unsigned char* p) {
   constexpr unsigned LAST = 8 * sizeof(Bits) - 1;
-  const Bits lone = masks.cr & ~(masks.lf >> 1);
-  return lone != 0 && (lone != Bits{1} << LAST || p[LAST + 1] != '\n');
+  const Bits lfAfter = static_cast<Bits>(masks.lf >> 1 | Bits{p[LAST + 1] == '\n'} << LAST);
+  return (masks.cr & ~lfAfter) != 0;
 }
 
 // The walk over windows of W bytes, for a kernel whose Ops give:
@@ -177,7 +178,15 @@ static inline bool loneCr(const Masks<Bits>& masks, const unsigned char* p) {
 //     bool& noted): the window converted (and the trail of a lead in its
 //     last byte), given its lead bytes and the bytes it skips as trails (its
 //     first byte too, when that is the trail of the window before); noted
-//     set when a step it took is (FastTables::NOTE), else left as it is.
+//     set when a step it took is (FastTables::NOTE), else left as it is;
+//     a kernel may instead queue the window's steps and take them later,
+//   static or not, unsigned char* settle(const FastTables&, unsigned char*
+//     out, bool& noted): the steps queued so far taken, before a window is
+//     copied and at the end of the walk (a kernel that queues nothing
+//     returns out).
+// The walk works on its own copy of the Ops object it is given, so a
+// kernel's queue lives in it, and the compiler may keep the copy's numbers
+// in registers.
 // A window without high bytes, NUL, CR (and LF, unless LF is the line end) is
 // copied whole; so is one whose only line ends are CR LF pairs when CR LF is
 // the line end. Otherwise the window's lead bytes follow from its lead-class
@@ -188,7 +197,7 @@ static inline bool loneCr(const Masks<Bits>& masks, const unsigned char* p) {
 // from its mask, those of a window that ends the walk too: a NUL is noted,
 // and a noted block's count is never used.
 template <class Ops>
-unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
+unsigned char* walkWindows(const Ops& kernel, const FastTables& tables, ConversionState& state,
                            const unsigned char* in, std::size_t n, unsigned char* out) {
   using Bits = typename Ops::Bits;
   constexpr unsigned W = 8 * sizeof(Bits);
@@ -196,6 +205,7 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
   const unsigned char* p = in;
   const unsigned char* const end = in + n;
   if (!startBlock(tables, state, p, end, out)) return out;
+  Ops ops = kernel;
   constexpr std::size_t MARGIN = 128;
   // 1 when the window's first byte is the trail of a pair whose lead ended
   // the window before: the windows keep their stride, so that the next
@@ -204,7 +214,7 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
   bool noted = false;
   std::size_t lineFeeds = 0;
   while (static_cast<std::size_t>(end - p) >= MARGIN) {
-    const Masks<Bits> masks = Ops::masks(p);
+    const Masks<Bits> masks = ops.masks(p);
     const Bits lineEvents = lineEventsOf(tables, masks);
     lineFeeds += bitCount(masks.lf);
     if ((masks.high | masks.nul | carry) == 0) {
@@ -212,15 +222,17 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
           // CR LF pairs wholly inside the window, and CR LF the line end.
           (tables.crlf && masks.lf == static_cast<Bits>(masks.cr << 1) &&
            (masks.cr >> LAST) == 0)) {
-        Ops::copyWindow(out, p);
+        out = ops.settle(tables, out, noted);
+        ops.copyWindow(out, p);
         out += W;
         p += W;
         continue;
       }
       if (tables.lfPlain) {
-        unsigned char* shorter = Ops::dropCrs(out, p, masks.cr);
+        out = ops.settle(tables, out, noted);
+        unsigned char* shorter = ops.dropCrs(out, p, masks.cr);
         if (shorter != nullptr) {
-          noted = noted || loneCr(masks, p);
+          noted = noted | loneCr(masks, p);
           out = shorter;
           p += W;
           continue;
@@ -233,11 +245,12 @@ unsigned char* walkWindows(const FastTables& tables, ConversionState& state,
     const Bits leads = leadsOf<Bits>(masks.lead & ~carry);
     // The window's steps note the rest; a CR is noted from the masks (a
     // kernel that looks its bytes up alone cannot see what follows it).
-    noted = noted || (masks.cr != 0 && loneCr(masks, p));
-    out = Ops::window(tables, p, masks, leads, static_cast<Bits>(leads << 1 | carry), out, noted);
+    noted = noted | loneCr(masks, p);
+    out = ops.window(tables, p, masks, leads, static_cast<Bits>(leads << 1 | carry), out, noted);
     carry = leads >> LAST;
     p += W;
   }
+  out = ops.settle(tables, out, noted);
   state.noted = state.noted || noted;
   state.lineFeeds += lineFeeds;
   return finishBlock(tables, state, p + carry, end, out);

@@ -191,6 +191,73 @@ const std::vector<Case>& cases() {
        std::string(100, 'a')},
       {"KatakanaAndHighSinglesInLongText", repeat("ab\xb1\x80\xfd" + std::string(20, 'c'), 12),
        "\n", repeat("ab\xef\xbd\xb1\x80\xfd" + std::string(20, 'c'), 12)},
+      // Windows of every shape: ASCII runs of odd and even lengths between
+      // pairs and katakana (AVX-512 takes ASCII two bytes at a time), line
+      // ends among pairs, and a CR or an LF at either end of a window.
+      {"AsciiRunsBetweenPairs",
+       repeat("\x88\x9f"
+              "ab\x82\xa0"
+              "abc\xb1"
+              "d",
+              12),
+       "\n",
+       repeat("\xe4\xba\x9c"
+              "ab\xe3\x81\x82"
+              "abc\xef\xbd\xb1"
+              "d",
+              12)},
+      {"CrLfAmongPairsToLf",
+       repeat("\x88\x9f"
+              "a\r\n\x82\xa0\r\n"
+              "bc\r\n",
+              10),
+       "\n",
+       repeat("\xe4\xba\x9c"
+              "a\n\xe3\x81\x82\n"
+              "bc\n",
+              10)},
+      {"CrLfAmongPairsKept",
+       repeat("\x88\x9f"
+              "a\r\n\x82\xa0\r\n"
+              "bc\r\n",
+              10),
+       "\r\n",
+       repeat("\xe4\xba\x9c"
+              "a\r\n\xe3\x81\x82\r\n"
+              "bc\r\n",
+              10)},
+      {"LoneLfsAndCrsAmongPairs",
+       repeat("\x88\x9f"
+              "a\n\x82\xa0"
+              "b\r"
+              "c\r",
+              12),
+       "\r\n",
+       repeat("\xe4\xba\x9c"
+              "a\r\n\xe3\x81\x82"
+              "bc",
+              12)},
+      {"CrTrailsAmongPairsToLf",
+       repeat("\x88\x9f\x82\r\n"
+              "x",
+              16),
+       "\n",
+       repeat("\xe4\xba\x9c"
+              "CR\nx",
+              16)},
+      {"CrTrailsAmongPairsToCrLf",
+       repeat("\x88\x9f\x82\r\n"
+              "x",
+              16),
+       "\r\n",
+       repeat("\xe4\xba\x9c"
+              "CR\r\nx",
+              16)},
+      {"CrLfAcrossAWindowEdgeAmongPairs",
+       repeat("\x88\x9f", 31) + "a\r\n" + repeat("\x82\xa0", 40) + "\n", "\r\n",
+       repeat("\xe4\xba\x9c", 31) + "a\r\n" + repeat("\xe3\x81\x82", 40) + "\r\n"},
+      {"LfAtAWindowsStartAmongPairs", repeat("\x88\x9f", 31) + "ab\n" + repeat("\x82\xa0", 40),
+       "\r\n", repeat("\xe4\xba\x9c", 31) + "ab\r\n" + repeat("\xe3\x81\x82", 40)},
   };
   return all;
 }
@@ -283,6 +350,36 @@ TEST(ConversionDifferential, FastPathMatchesReference) {
     releaseTable();
   }
   clearKana();
+}
+
+// Long texts of every kind of character and line end, with no window of
+// ASCII alone: a kernel that holds a window's characters back to convert
+// them later holds thousands here before it must let them go.
+TEST_F(Conversion, LongTextsWithoutAPlainWindow) {
+  std::mt19937 random(20261214);
+  const auto below = [&](unsigned n) {
+    const unsigned long draw = random();
+    return static_cast<unsigned>(draw % n);
+  };
+  const std::string pieces[] = {"\x88\x9f", "\x82\xa0", "\x81\x40", "\x83\x41", "\xb1", "a",
+                                "bc",       "def",      "\r\n",     "\n",       "\r",   "\x82\r\n"};
+  for (int round = 0; round < 6; ++round) {
+    std::string in;
+    const std::size_t size = 20000 + below(60000);
+    while (in.size() < size) {
+      in += "\x88\x9f";  // a pair at least every few bytes
+      for (unsigned k = below(6); k > 0; --k) in += pieces[below(12)];
+    }
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = below(9000); at < in.size(); at += 1 + below(9000)) cuts.push_back(at);
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+      const std::string expected = convert(in, lineEnd, WHOLE);
+      for (const Path& path : blockPaths()) {
+        EXPECT_EQ(convert(in, lineEnd, path), expected) << path.name << ", round " << round;
+        EXPECT_EQ(convert(in, lineEnd, path, cuts), expected) << path.name << ", round " << round;
+      }
+    }
+  }
 }
 
 // What each path notes for the report: never a block of clean text, whose
