@@ -77,7 +77,7 @@ steps::Masks<std::uint32_t> classes(const unsigned char* p) {
 
 // Windows of 32 bytes (Bits std::uint32_t) or 64 (std::uint64_t).
 template <class WindowBits>
-struct Avx2 {
+struct Avx2 : steps::ConvertsAtOnce {
   using Bits = WindowBits;
   static constexpr unsigned W = 8 * sizeof(Bits);
   static constexpr unsigned GROUPS = W / 8;  // of eight entries, one gather each
@@ -100,9 +100,6 @@ struct Avx2 {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k)));
     }
-  }
-  static unsigned char* settle(const FastTables& /*tables*/, unsigned char* out, bool& /*noted*/) {
-    return out;  // each window is converted at once
   }
   // The window without its CRs, eight bytes at a time through a shuffle.
   static unsigned char* dropCrs(unsigned char* out, const unsigned char* in, Bits crs) {

@@ -80,7 +80,7 @@ unsigned char* walkEvents(const FastTables& tables, const unsigned char* p,
   return out;
 }
 
-struct Sse2 {
+struct Sse2 : steps::ConvertsAtOnce {
   using Bits = steps::RegisterBits;
   static steps::Masks<Bits> masks(const unsigned char* p) {
     const __m128i zero = _mm_setzero_si128();
@@ -114,9 +114,6 @@ struct Sse2 {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
     }
-  }
-  static unsigned char* settle(const FastTables& /*tables*/, unsigned char* out, bool& /*noted*/) {
-    return out;  // each window is converted at once
   }
   static unsigned char* dropCrs(unsigned char* /*out*/, const unsigned char* /*in*/, Bits /*crs*/) {
     return nullptr;  // no byte shuffle in SSE2: CRs are events

@@ -165,6 +165,14 @@ static inline bool loneCr(const Masks<Bits>& masks, const unsigned char* p) {
   return (masks.cr & ~lfAfter) != 0;
 }
 
+// The settle of a kernel that converts each window at once and queues
+// nothing (walkWindows, below).
+struct ConvertsAtOnce {
+  static unsigned char* settle(const FastTables& /*tables*/, unsigned char* out, bool& /*noted*/) {
+    return out;
+  }
+};
+
 // The walk over windows of W bytes, for a kernel whose Ops give:
 //   using Bits: an unsigned integer of W bits, a bit per byte of a window
 //     (RegisterBits unless the kernel keeps its masks elsewhere);
@@ -183,7 +191,7 @@ static inline bool loneCr(const Masks<Bits>& masks, const unsigned char* p) {
 //   static or not, unsigned char* settle(const FastTables&, unsigned char*
 //     out, bool& noted): the steps queued so far taken, before a window is
 //     copied and at the end of the walk (a kernel that queues nothing
-//     returns out).
+//     takes ConvertsAtOnce's).
 // The walk works on its own copy of the Ops object it is given, so a
 // kernel's queue lives in it, and the compiler may keep the copy's numbers
 // in registers.

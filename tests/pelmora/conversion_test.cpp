@@ -281,72 +281,90 @@ TEST_P(Cases, EveryPathCutAnywhere) {
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Cases, ::testing::ValuesIn(cases()), kit::test::ByName());
 
+// Numbers drawn from a fixed seed, the same on every platform.
+class Draws {
+ public:
+  explicit Draws(unsigned seed) : random_(seed) {}
+  unsigned below(std::uint64_t n) {
+    const unsigned long draw = random_();  // uint_fast32_t differs between platforms
+    return static_cast<unsigned>(draw % n);
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+// Every block path, fed whole and in the pieces cuts makes, gives what the
+// whole text's conversion gives, with either line end.
+void expectEveryPathAgrees(const std::string& in, const std::vector<std::size_t>& cuts, int round) {
+  for (const char* lineEnd : {"\n", "\r\n"}) {
+    const std::string expected = convert(in, lineEnd, WHOLE);
+    for (const Path& path : blockPaths()) {
+      EXPECT_EQ(convert(in, lineEnd, path), expected) << path.name << ", round " << round;
+      EXPECT_EQ(convert(in, lineEnd, path, cuts), expected) << path.name << ", round " << round;
+    }
+  }
+}
+
 // Random tables and random text, biased toward what real text holds: the
 // fast path in random pieces must agree with the plain path byte for byte.
 TEST(ConversionDifferential, FastPathMatchesReference) {
-  std::mt19937 random(20261211);
-  const auto below = [&](unsigned n) {
-    const unsigned long draw = random();  // uint_fast32_t differs between platforms
-    return static_cast<unsigned>(draw % n);
-  };
+  Draws draws(20261211);
   for (int round = 0; round < 40; ++round) {
     clearKana();
     ASSERT_TRUE(allocateTable());
     for (int i = 0; i < 2000; ++i) {
-      const unsigned code = FIRST_CODE + below(LAST_CODE - FIRST_CODE + 1);
+      const unsigned code = FIRST_CODE + draws.below(LAST_CODE - FIRST_CODE + 1);
       char v[3] = {};
-      const unsigned length = below(4);
-      for (unsigned k = 0; k < length; ++k) v[k] = static_cast<char>(1 + below(255));
+      const unsigned length = draws.below(4);
+      for (unsigned k = 0; k < length; ++k) v[k] = static_cast<char>(1 + draws.below(255));
       settingKanjiBytes(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code),
                         v[0], v[1], v[2]);
     }
     for (unsigned k = FIRST_KANA; k <= LAST_KANA; ++k) {
-      if (below(2) != 0)
-        settingKana(static_cast<int>(k), '\xef', '\xbd', static_cast<char>(0x80 + below(64)));
+      if (draws.below(2) != 0)
+        settingKana(static_cast<int>(k), '\xef', '\xbd', static_cast<char>(0x80 + draws.below(64)));
     }
     std::string in;
-    const std::size_t size = below(5000);
+    const std::size_t size = draws.below(5000);
     // Every kind of section; only ASCII lines (the kernels' whole-window
     // paths); ASCII lines and runs of two-byte characters.
     const unsigned kinds = round % 3 == 0 ? 6 : round % 3 == 1 ? 2 : 3;
     while (in.size() < size) {
-      switch (below(kinds)) {
+      switch (draws.below(kinds)) {
         case 0:
-          in.append(below(40), static_cast<char>('a' + below(26)));
+          in.append(draws.below(40), static_cast<char>('a' + draws.below(26)));
           break;
         case 1:
           in += "\r\n";
           break;
         case 2:  // a run of two-byte characters, the fast path's four-at-a-time case
-          for (unsigned k = 1 + below(12); k > 0; --k) {
-            const unsigned lead = below(2) != 0 ? 0x81 + below(0x20) : 0xE0 + below(0x1D);
+          for (unsigned k = 1 + draws.below(12); k > 0; --k) {
+            const unsigned lead =
+                draws.below(2) != 0 ? 0x81 + draws.below(0x20) : 0xE0 + draws.below(0x1D);
             in += static_cast<char>(lead);
-            in += static_cast<char>(below(64) != 0 ? 0x40 + below(0xBD) : below(256));
+            in += static_cast<char>(draws.below(64) != 0 ? 0x40 + draws.below(0xBD)
+                                                         : draws.below(256));
           }
           break;
         case 3:
-          in += static_cast<char>(0xA1 + below(63));
+          in += static_cast<char>(0xA1 + draws.below(63));
           break;
         case 4:
-          in += static_cast<char>(below(256));
+          in += static_cast<char>(draws.below(256));
           break;
         default:
-          in += static_cast<char>(below(0x20));
+          in += static_cast<char>(draws.below(0x20));
           break;
       }
     }
-    if (below(4) != 0) {
+    if (draws.below(4) != 0) {
       std::replace(in.begin(), in.end(), '\0', '.');  // mostly no NUL: convert it all
     }
     std::vector<std::size_t> cuts;
-    for (std::size_t at = below(300); at < in.size(); at += 1 + below(300)) cuts.push_back(at);
-    for (const char* lineEnd : {"\n", "\r\n"}) {
-      const std::string expected = convert(in, lineEnd, WHOLE);
-      for (const Path& path : blockPaths()) {
-        EXPECT_EQ(convert(in, lineEnd, path), expected) << path.name << ", round " << round;
-        EXPECT_EQ(convert(in, lineEnd, path, cuts), expected) << path.name << ", round " << round;
-      }
-    }
+    for (std::size_t at = draws.below(300); at < in.size(); at += 1 + draws.below(300))
+      cuts.push_back(at);
+    expectEveryPathAgrees(in, cuts, round);
     releaseTable();
   }
   clearKana();
@@ -356,29 +374,20 @@ TEST(ConversionDifferential, FastPathMatchesReference) {
 // ASCII alone: a kernel that holds a window's characters back to convert
 // them later holds thousands here before it must let them go.
 TEST_F(Conversion, LongTextsWithoutAPlainWindow) {
-  std::mt19937 random(20261214);
-  const auto below = [&](unsigned n) {
-    const unsigned long draw = random();
-    return static_cast<unsigned>(draw % n);
-  };
+  Draws draws(20261214);
   const std::string pieces[] = {"\x88\x9f", "\x82\xa0", "\x81\x40", "\x83\x41", "\xb1", "a",
                                 "bc",       "def",      "\r\n",     "\n",       "\r",   "\x82\r\n"};
   for (int round = 0; round < 6; ++round) {
     std::string in;
-    const std::size_t size = 20000 + below(60000);
+    const std::size_t size = 20000 + draws.below(60000);
     while (in.size() < size) {
       in += "\x88\x9f";  // a pair at least every few bytes
-      for (unsigned k = below(6); k > 0; --k) in += pieces[below(12)];
+      for (unsigned k = draws.below(6); k > 0; --k) in += pieces[draws.below(12)];
     }
     std::vector<std::size_t> cuts;
-    for (std::size_t at = below(9000); at < in.size(); at += 1 + below(9000)) cuts.push_back(at);
-    for (const char* lineEnd : {"\n", "\r\n"}) {
-      const std::string expected = convert(in, lineEnd, WHOLE);
-      for (const Path& path : blockPaths()) {
-        EXPECT_EQ(convert(in, lineEnd, path), expected) << path.name << ", round " << round;
-        EXPECT_EQ(convert(in, lineEnd, path, cuts), expected) << path.name << ", round " << round;
-      }
-    }
+    for (std::size_t at = draws.below(9000); at < in.size(); at += 1 + draws.below(9000))
+      cuts.push_back(at);
+    expectEveryPathAgrees(in, cuts, round);
   }
 }
 
@@ -386,11 +395,7 @@ TEST_F(Conversion, LongTextsWithoutAPlainWindow) {
 // LFs it counts exactly, and always a block that holds something to tell,
 // wherever in the block (and so in which of a kernel's windows) that is.
 TEST_F(Conversion, EveryPathNotesWhatTheReportMustSee) {
-  std::mt19937 random(20261213);
-  const auto below = [&](std::uint64_t n) {
-    const unsigned long draw = random();
-    return static_cast<unsigned>(draw % n);
-  };
+  Draws draws(20261213);
   const std::string clean[] = {"ascii text ", "\r\n",     "\n",       "\x88\x9f",
                                "\x82\xa0",    "\x81\x40", "\xfc\xfc", "\xf0\x40",
                                "\x83\x41",    "\xb1",     "\xdf",     std::string(70, 'w')};
@@ -398,14 +403,14 @@ TEST_F(Conversion, EveryPathNotesWhatTheReportMustSee) {
                               "\r",       "\x81\n", "\x82\r\n", "\x81\x3f"};
   for (int round = 0; round < 300; ++round) {
     std::string in;
-    const std::size_t size = below(3000);
-    while (in.size() < size) in += clean[below(12)];
+    const std::size_t size = draws.below(3000);
+    while (in.size() < size) in += clean[draws.below(12)];
     const bool withLoss = round % 2 == 1;
     if (withLoss) {
-      const std::string& loss = told[below(9)];
+      const std::string& loss = told[draws.below(9)];
       // Anywhere, but not inside a pair or between a CR and its LF.
       std::size_t at = 0;
-      for (std::size_t i = 0, stop = below(in.size() + 1); i < stop;) {
+      for (std::size_t i = 0, stop = draws.below(in.size() + 1); i < stop;) {
         i += isLead(static_cast<unsigned char>(in[i])) || in[i] == '\r' ? 2u : 1u;
         if (i <= in.size()) at = i;
       }
