@@ -1,11 +1,14 @@
 // The AVX-512 kernel, used where the processor check finds AVX-512 F, BW,
-// VL, VBMI and VBMI2 (byte permutes, word and byte compression, on 256-bit
-// registers too). Compiled with those flags (this file alone).
+// VL, VBMI and VBMI2 (byte permutes and byte compression, on 256-bit
+// registers too) and BMI1. Compiled with those flags (this file alone).
+// BMI1's and-not keeps the walk's mask arithmetic in general registers:
+// without it, the compiler does much of it in mask registers, and moves
+// each value back and forth between the two (a fifth slower here).
 //
 // A window that needs converting is cut into units: a pair, any other byte
 // from 0x80, an LF that is not copied, or one or two ASCII bytes (a run of
 // them is taken two at a time). Each unit becomes a 16-bit word, and the
-// words are compressed together into a queue (Queue). Sixteen at a time,
+// words are queued (Queue). Sixteen at a time,
 // the queued units are converted: a gather looks up those that need it in
 // FastTables::byLead, the others are their bytes already, and one byte
 // compression packs the outputs' bytes together, all that are not zero.
@@ -39,15 +42,25 @@ __mmask32 leadClass(__m256i v) {
          _mm256_cmple_epu8_mask(high, _mm256_set1_epi8(0x1C));
 }
 
-// How the 32 positions from a place in a window are queued, a bit each.
+// The byte places that interleave 32 bytes of one register, from `from`,
+// with the same 32 of another (permutex2var: 64 and up are the second's).
+__m512i interleaved(char from) {
+  return _mm512_add_epi8(
+      _mm512_set_epi8(95, 31, 94, 30, 93, 29, 92, 28, 91, 27, 90, 26, 89, 25, 88, 24,  //
+                      87, 23, 86, 22, 85, 21, 84, 20, 83, 19, 82, 18, 81, 17, 80, 16,  //
+                      79, 15, 78, 14, 77, 13, 76, 12, 75, 11, 74, 10, 73, 9, 72, 8,    //
+                      71, 7, 70, 6, 69, 5, 68, 4, 67, 3, 66, 2, 65, 1, 64, 0),
+      _mm512_set1_epi8(from));
+}
+
+// How a window's positions are queued, a bit each.
+template <class Bits>
 struct Units {
-  std::uint32_t starts;  // where a unit starts: one is queued for each
-  std::uint32_t leads;   // a pair's lead: the unit is the pair
-  std::uint32_t twos;    // two ASCII bytes, this and the next, copied
-  std::uint32_t lines;   // an LF whose line end is not an LF
-#if !defined(__i386__) && !defined(_M_IX86)
-  std::uint64_t dropped;  // a CR that is no trail (a bit for each of 64)
-#endif
+  Bits starts;  // where a unit starts: one is queued for each
+  Bits leads;   // a pair's lead: the unit is the pair
+  Bits twos;    // two ASCII bytes, this and the next, the next not a CR
+  Bits lines;   // an LF whose line end is not an LF
+  Bits notCr;   // every byte but a CR
 };
 
 // The units of windows, waiting for their conversion, in the order of the
@@ -62,73 +75,71 @@ class Queue {
   // The words a queue is given: room for a window's units past a queue that
   // is not yet full, and for the zeros after the last.
   static constexpr unsigned ROOM = CAPACITY + 64;
+  // The units left queued: more than the last two windows queued (at most
+  // 64 each), so that no load waits for a store still in flight.
+  static constexpr unsigned LAG = 128;
   explicit Queue(std::uint16_t* words) : index_(words) {}
-  // The units of the 32 positions from at; at[0..64) must be readable.
-  void add(const unsigned char* at, const Units& units) {
-    // Each position's word: its byte high and the one after it low (a
-    // pair's index), turned round for two ASCII bytes, shifted down to the
-    // byte alone for any other unit.
-    const __m512i pairBytes =
-        _mm512_set_epi8(31, 32, 30, 31, 29, 30, 28, 29, 27, 28, 26, 27, 25, 26, 24, 25,  //
-                        23, 24, 22, 23, 21, 22, 20, 21, 19, 20, 18, 19, 17, 18, 16, 17,  //
-                        15, 16, 14, 15, 13, 14, 12, 13, 11, 12, 10, 11, 9, 10, 8, 9,     //
-                        7, 8, 6, 7, 5, 6, 4, 5, 3, 4, 2, 3, 1, 2, 0, 1);
-    // (The zero-masked steps with every lane set: the plain ones start from
-    // an undefined value, which this compiler warns of.)
-    constexpr __mmask64 ALL = ~std::uint64_t{0};
-#if defined(__i386__) || defined(_M_IX86)
-    // In 32-bit code a 64-bit mask from general registers would be put
-    // together in memory, which stalls the load that takes it: every CR of
-    // a unit other than a pair (whose trail may be a CR) is made zero in
-    // the words instead, its bytes found from the words' mask in mask
-    // registers.
-    const __m512i pairs = _mm512_maskz_permutexvar_epi8(ALL, pairBytes, _mm512_loadu_si512(at));
-    __m512i words = _mm512_mask_srli_epi16(pairs, ~units.leads, pairs, 8);
-    words = _mm512_mask_shldi_epi16(words, units.twos, pairs, pairs, 8);
-    const __mmask64 unpaired = _mm512_movepi8_mask(_mm512_movm_epi16(~units.leads));
-    words = _mm512_mask_mov_epi8(
-        words, _mm512_mask_cmpeq_epi8_mask(unpaired, words, _mm512_set1_epi8('\r')),
-        _mm512_setzero_si512());
-#else
-    const __m512i bytes = _mm512_maskz_mov_epi8(~units.dropped, _mm512_loadu_si512(at));
-    const __m512i pairs = _mm512_maskz_permutexvar_epi8(ALL, pairBytes, bytes);
-    __m512i words = _mm512_mask_srli_epi16(pairs, ~units.leads, pairs, 8);
-    words = _mm512_mask_shldi_epi16(words, units.twos, pairs, pairs, 8);
-#endif
-    words = _mm512_mask_mov_epi16(words, units.lines,
-                                  _mm512_set1_epi16(static_cast<short>(FastTables::LINE_END)));
-    _mm512_storeu_si512(index_ + count_, _mm512_maskz_compress_epi16(units.starts, words));
+  // The units of the 64-byte window at p; p[0..65) must be readable. Each
+  // unit's word is put together from two bytes: its low byte (a pair's
+  // trail, otherwise the unit's first byte, a CR as zero) and its high byte
+  // (a pair's lead, the second of two ASCII bytes, 0x80 for an LF converted,
+  // otherwise zero). The two bytes of every position are compressed by the
+  // starts, apart, then interleaved into words.
+  void add(const unsigned char* p, const Units<std::uint64_t>& units) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    const __m512i next = _mm512_loadu_si512(p + 1);
+    const __m512i low =
+        _mm512_mask_mov_epi8(_mm512_maskz_mov_epi8(units.notCr, bytes), units.leads, next);
+    __m512i high =
+        _mm512_mask_mov_epi8(_mm512_maskz_mov_epi8(units.twos, next), units.leads, bytes);
+    high = _mm512_mask_mov_epi8(high, units.lines, _mm512_set1_epi8(static_cast<char>(0x80)));
+    const __m512i lows = _mm512_maskz_compress_epi8(units.starts, low);
+    const __m512i highs = _mm512_maskz_compress_epi8(units.starts, high);
+    _mm512_storeu_si512(index_ + count_, _mm512_permutex2var_epi8(lows, interleaved(0), highs));
+    _mm512_storeu_si512(index_ + count_ + 32,
+                        _mm512_permutex2var_epi8(lows, interleaved(32), highs));
+    count_ += static_cast<unsigned>(__builtin_popcountll(units.starts));
+  }
+  // The same for the 32-byte window of the 32-bit build; p[0..33) must be
+  // readable.
+  void add(const unsigned char* p, const Units<std::uint32_t>& units) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i low =
+        _mm256_mask_mov_epi8(_mm256_maskz_mov_epi8(units.notCr, bytes), units.leads, next);
+    __m256i high =
+        _mm256_mask_mov_epi8(_mm256_maskz_mov_epi8(units.twos, next), units.leads, bytes);
+    high = _mm256_mask_mov_epi8(high, units.lines, _mm256_set1_epi8(static_cast<char>(0x80)));
+    const __m512i lows = _mm512_zextsi256_si512(_mm256_maskz_compress_epi8(units.starts, low));
+    const __m512i highs = _mm512_zextsi256_si512(_mm256_maskz_compress_epi8(units.starts, high));
+    _mm512_storeu_si512(index_ + count_, _mm512_permutex2var_epi8(lows, interleaved(0), highs));
     count_ += static_cast<unsigned>(__builtin_popcount(units.starts));
   }
-  // Some of the units queued before the last two windows converted, at
-  // out; returns the new end. A window has 32 units or a few more (a unit
+  // Some of the units queued converted, at out, all but the last LAG at
+  // least; returns the new end. A window has 32 units or a few more (a unit
   // takes one byte or two), up to 64: two sixteens are taken whenever there
-  // are that many, more only while more than four wait, so that the
-  // branches go the same way most of the time. (A loop that took every sixteen
-  // there is would end after one, two or three, a guess the processor
-  // often gets wrong.) Units queued two windows before are read, not the
-  // last window's: a load of words that a store still in flight wrote in
-  // part would wait for it.
+  // are that many past the LAG, more only while more than four wait, so
+  // that the branches go the same way most of the time. (A loop that took
+  // every sixteen there is would end after one, two or three, a guess the
+  // processor often gets wrong.) The last windows' units are not read: a
+  // load of words that a store still in flight wrote in part would wait
+  // for it.
   unsigned char* takeSome(const FastTables& tables, unsigned char* out) {
-    if (ready_ - taken_ >= 32) {
+    if (count_ - taken_ >= LAG + 32) {
       out = sixteen(tables, out, taken_);
       out = sixteen(tables, out, taken_ + 16);
       taken_ += 32;
     }
-    while (ready_ - taken_ >= 64) {
+    while (count_ - taken_ >= LAG + 64) {
       out = sixteen(tables, out, taken_);
       taken_ += 16;
     }
-    ready_ = older_;
-    older_ = count_;
     if (taken_ >= CAPACITY / 2) {
-      // Those left (two windows' and fewer than 64 more) to the front.
+      // Those left (fewer than LAG + 64) to the front.
       for (unsigned k = taken_; k < count_; k += 32) {
         _mm512_storeu_si512(index_ + (k - taken_), _mm512_loadu_si512(index_ + k));
       }
       count_ -= taken_;
-      ready_ -= taken_;
-      older_ -= taken_;
       taken_ = 0;
     }
     return out;
@@ -145,8 +156,6 @@ class Queue {
     }
     count_ = 0;
     taken_ = 0;
-    ready_ = 0;
-    older_ = 0;
     noted = noted || _mm512_test_epi32_mask(seen_, _mm512_set1_epi32(~0x00FFFFFF)) != 0;
     seen_ = _mm512_setzero_si512();
     return out;
@@ -182,10 +191,8 @@ class Queue {
 
  private:
   std::uint16_t* index_;
-  unsigned count_ = 0;  // queued
-  unsigned taken_ = 0;  // converted
-  unsigned ready_ = 0;
-  unsigned older_ = 0;
+  unsigned count_ = 0;                     // queued
+  unsigned taken_ = 0;                     // converted
   __m512i seen_ = _mm512_setzero_si512();  // the entries converted, OR'ed
 };
 
@@ -232,7 +239,7 @@ struct Avx512 {
       return out + 32 - __builtin_popcount(crs);
     }
   }
-  // The window's units queued, 32 positions at a time. A run of ASCII
+  // The window's units queued. A run of ASCII
   // bytes is queued two bytes to a unit (leadsOf pairs them up as it does
   // lead-class bytes), and needs no lookup.
   unsigned char* window(const FastTables& tables, const unsigned char* p,
@@ -242,16 +249,8 @@ struct Avx512 {
     const Bits ascii = static_cast<Bits>(~(masks.high | trails | lines));
     const Bits asciiStarts = steps::leadsOf<Bits>(ascii);
     const Bits starts = static_cast<Bits>((~trails & ~ascii) | asciiStarts);
-    const Bits twos = asciiStarts & ascii >> 1;
-    for (unsigned h = 0; h < W; h += 32) {
-      queue_.add(p + h, {
-        static_cast<std::uint32_t>(starts >> h), static_cast<std::uint32_t>(leads >> h),
-            static_cast<std::uint32_t>(twos >> h), static_cast<std::uint32_t>(lines >> h),
-#if !defined(__i386__) && !defined(_M_IX86)
-            (masks.cr & ~trails) >> h
-#endif
-      });
-    }
+    const Bits twos = static_cast<Bits>(asciiStarts & ascii >> 1 & ~(masks.cr >> 1));
+    queue_.add(p, Units<Bits>{starts, leads, twos, lines, static_cast<Bits>(~masks.cr)});
     return queue_.takeSome(tables, out);
   }
   unsigned char* settle(const FastTables& tables, unsigned char* out, bool& noted) {
@@ -269,7 +268,7 @@ struct Avx512 {
 bool avx512Runs() {
   const X86Features& has = x86Features();
   return has.avx512f && has.avx512bw && has.avx512vl && has.avx512vbmi && has.avx512vbmi2 &&
-         has.popcnt;
+         has.bmi && has.popcnt;
 }
 
 unsigned char* convertAvx512(const FastTables& tables, ConversionState& state,
