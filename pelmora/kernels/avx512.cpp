@@ -53,6 +53,11 @@ __m512i interleaved(char from) {
       _mm512_set1_epi8(from));
 }
 
+// A 256-bit register in the low half of a 512-bit one, the high half zero.
+// (The zero-masked insert with every lane set: the plain one starts from an
+// undefined value, which this compiler warns of.)
+__m512i widened(__m256i v) { return _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), v, 0); }
+
 // How a window's positions are queued, a bit each.
 template <class Bits>
 struct Units {
@@ -110,8 +115,8 @@ class Queue {
     __m256i high =
         _mm256_mask_mov_epi8(_mm256_maskz_mov_epi8(units.twos, next), units.leads, bytes);
     high = _mm256_mask_mov_epi8(high, units.lines, _mm256_set1_epi8(static_cast<char>(0x80)));
-    const __m512i lows = _mm512_zextsi256_si512(_mm256_maskz_compress_epi8(units.starts, low));
-    const __m512i highs = _mm512_zextsi256_si512(_mm256_maskz_compress_epi8(units.starts, high));
+    const __m512i lows = widened(_mm256_maskz_compress_epi8(units.starts, low));
+    const __m512i highs = widened(_mm256_maskz_compress_epi8(units.starts, high));
     _mm512_storeu_si512(index_ + count_, _mm512_permutex2var_epi8(lows, interleaved(0), highs));
     count_ += static_cast<unsigned>(__builtin_popcount(units.starts));
   }
