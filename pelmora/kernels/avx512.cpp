@@ -8,10 +8,10 @@
 // A window that needs converting is cut into units: a pair, any other byte
 // from 0x80, an LF that is not copied, or one or two ASCII bytes (a run of
 // them is taken two at a time). Each unit becomes a 16-bit word, and the
-// words are queued (Queue). Sixteen at a time,
-// the queued units are converted: a gather looks up those that need it in
-// FastTables::byLead, the others are their bytes already, and one byte
-// compression packs the outputs' bytes together, all that are not zero.
+// words are queued (Queue). Sixteen at a time, the queued units are
+// converted: a gather looks up those that need it in FastTables::byLead,
+// the others are their bytes already, and one byte compression packs the
+// outputs' bytes together, all that are not zero.
 // A gather costs the same however many of its lanes look up, so the fewer
 // the units, the fewer the gathers: a window of kanji has 32, not 64, and
 // one of mixed text about 33 where it has 47 characters. The same steps
@@ -244,9 +244,9 @@ struct Avx512 {
       return out + 32 - __builtin_popcount(crs);
     }
   }
-  // The window's units queued. A run of ASCII
-  // bytes is queued two bytes to a unit (leadsOf pairs them up as it does
-  // lead-class bytes), and needs no lookup.
+  // The window's units queued. A run of ASCII bytes is queued two bytes to
+  // a unit (leadsOf pairs them up as it does lead-class bytes), and needs
+  // no lookup.
   unsigned char* window(const FastTables& tables, const unsigned char* p,
                         const steps::Masks<Bits>& masks, Bits leads, Bits trails,
                         unsigned char* out, bool& /*noted*/) {
